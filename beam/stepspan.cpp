@@ -1,0 +1,6 @@
+// stepspan: evaluates the stepped cantilever described by BeamIn.txt in the
+// current directory and writes BeamOut.txt there.
+#include "beam/stepspan_run.hpp"
+#include "records/fatal.hpp"
+
+int main() { return records::run_guarded("stepspan", beam::run_stepspan); }

@@ -1,0 +1,88 @@
+#include "beam/stepspan_run.hpp"
+
+#include <cstdint>
+
+#include "beam/beam_model.hpp"
+#include "records/free_form.hpp"
+#include "records/record_format.hpp"
+
+namespace beam {
+namespace {
+
+using records::FieldDescriptor;
+using records::IoItem;
+using records::RecordFile;
+
+constexpr int UNIT = 10;
+constexpr char INPUT_NAME[] = "BeamIn.txt";
+constexpr char OUTPUT_NAME[] = "BeamOut.txt";
+constexpr int LABEL_SLOTS = 30;
+constexpr int VALUE_SLOTS = 20;
+constexpr int LABEL_LENGTH = 20;
+
+constexpr FieldDescriptor RESULT_FIELDS[] = {FieldDescriptor::fixed(15, 6)};
+constexpr records::RecordFormat RESULT_FORMAT{RESULT_FIELDS};
+
+// (' <Eval>ERROR: Cannot Open File: ',A,' IOS:',I5)
+constexpr FieldDescriptor ERROR_FIELDS[] = {
+    FieldDescriptor::literal(" <Eval>ERROR: Cannot Open File: "),
+    FieldDescriptor::text(),
+    FieldDescriptor::literal(" IOS:"),
+    FieldDescriptor::integer(5),
+};
+constexpr records::RecordFormat ERROR_FORMAT{ERROR_FIELDS};
+
+int report_unreadable_input(std::int32_t IOS) {
+  RecordFile console;
+  console.open_standard_output();
+  const IoItem items[] = {IoItem::text(INPUT_NAME), IoItem::integer(IOS)};
+  records::FormattedWriter::write(console, ERROR_FORMAT, items);
+  // The evaluation failed; the exit status says so, so that a driver never
+  // takes the previous design's results for this one's.
+  return 1;
+}
+
+}  // namespace
+
+int run_stepspan() {
+  std::int32_t NVALUES = 0;
+  char LABELS[LABEL_SLOTS][LABEL_LENGTH] = {};
+  float XVALUES[VALUE_SLOTS] = {};
+
+  RecordFile input;
+  std::int32_t IOS = input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
+  if (IOS != 0) return report_unreadable_input(IOS);
+  const IoItem count[] = {IoItem::integer(NVALUES)};
+  IOS = records::FreeFormReader::read(input, count, true);
+  if (IOS != 0) return report_unreadable_input(IOS);
+
+  // Records past the slots are still read, one read each, with the same
+  // failure rules; their values (and labels past slot 30) are discarded.
+  char spare_label[LABEL_LENGTH];
+  float spare_value = 0.0f;
+  for (std::int32_t k = 0; k < NVALUES; ++k) {
+    char* label = k < LABEL_SLOTS ? LABELS[k] : spare_label;
+    float& value = k < VALUE_SLOTS ? XVALUES[k] : spare_value;
+    const IoItem record[] = {IoItem::text(label, LABEL_LENGTH), IoItem::real(value)};
+    records::FreeFormReader::read(input, record);
+  }
+  input.close();
+
+  float VOLUME = 0.0f;
+  float CONSTRAINTS[NUM_CONSTRAINTS] = {};
+  // Slots 1 to 5 are the heights, 6 to 10 the widths.
+  EVALUATE_BEAM(std::span<const float, SEGMENTS>(XVALUES, SEGMENTS),
+                std::span<const float, SEGMENTS>(XVALUES + SEGMENTS, SEGMENTS), STANDARD_BEAM, VOLUME,
+                CONSTRAINTS);
+
+  RecordFile output;
+  output.open(UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
+  const IoItem volume[] = {IoItem::real(VOLUME)};
+  records::FormattedWriter::write(output, RESULT_FORMAT, volume);
+  const auto constraints = records::real_items(CONSTRAINTS);
+  records::FormattedWriter::write(output, RESULT_FORMAT, constraints);
+  output.close();
+  return 0;
+}
+
+}  // namespace beam

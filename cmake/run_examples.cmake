@@ -1,0 +1,20 @@
+# Runs each program in its own scratch folder on the shipped example input
+# and prints what it wrote. Invoked by the run_examples target.
+function(run_one program input_dir input outputs)
+  set(dir "${WORKDIR}/${input_dir}")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  file(COPY "${EXAMPLES}/${input_dir}/${input}" DESTINATION "${dir}")
+  execute_process(COMMAND "${program}" WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${program} ended with exit status ${rc}")
+  endif()
+  foreach(out IN LISTS outputs)
+    file(READ "${dir}/${out}" text)
+    string(REPLACE "\r" "" text "${text}")
+    message("==== ${dir}/${out}\n${text}")
+  endforeach()
+endfunction()
+
+run_one("${STEPSPAN}" beam BeamIn.txt "BeamOut.txt")
+run_one("${LATTICEMASS}" truss weight.inp "weight.out;trussplot.out;barradii.out")

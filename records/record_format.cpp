@@ -1,0 +1,153 @@
+#include "records/record_format.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace records {
+namespace {
+
+// One output record being laid out: positions are 0-based here.
+class RecordBuilder {
+ public:
+  void start() {
+    text_.clear();
+    position_ = 0;
+    highest_ = 0;
+  }
+  // Room for n characters at the current position; the gap from a move
+  // right is blanks.
+  char* reserve(std::size_t n) {
+    if (text_.size() < position_ + n) text_.resize(position_ + n, ' ');
+    char* at = text_.data() + position_;
+    position_ += n;
+    highest_ = std::max(highest_, position_);
+    return at;
+  }
+  void move_right(std::size_t n) { position_ += n; }
+  // The record is its characters up to the highest position written: a move
+  // right alone adds nothing at the end.
+  std::string_view text() const { return {text_.data(), highest_}; }
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+  std::size_t highest_ = 0;
+};
+
+void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoItem& item) {
+  switch (field.kind()) {
+    case FieldDescriptor::Kind::Text: {
+      std::string_view value = item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{};
+      std::size_t width = field.width() < 0 ? value.size() : static_cast<std::size_t>(field.width());
+      render_text(record.reserve(width), field.width(), value);
+      return;
+    }
+    case FieldDescriptor::Kind::Integer: {
+      char* out = record.reserve(static_cast<std::size_t>(field.width()));
+      if (item.kind() == IoItem::Kind::Integer) render_integer(out, field.width(), item.integer_value());
+      else std::memset(out, '*', static_cast<std::size_t>(field.width()));  // item of another kind
+      return;
+    }
+    case FieldDescriptor::Kind::Fixed: {
+      char* out = record.reserve(static_cast<std::size_t>(field.width()));
+      if (item.kind() == IoItem::Kind::Real) render_fixed(out, field.width(), field.decimals(), item.real_value());
+      else std::memset(out, '*', static_cast<std::size_t>(field.width()));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+std::size_t RecordFormat::reversion_point() const {
+  std::size_t point = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
+    const FieldDescriptor& d = descriptors_[i];
+    if (d.kind() == FieldDescriptor::Kind::GroupBegin) {
+      if (depth == 0) point = i;
+      ++depth;
+    } else if (d.kind() == FieldDescriptor::Kind::GroupEnd) {
+      --depth;
+    }
+  }
+  return point;
+}
+
+void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
+  struct Group {
+    std::size_t first;  // index of the group's first member
+    int left;           // passes still to make
+  };
+  constexpr int MAX_DEPTH = 16;
+  Group groups[MAX_DEPTH];
+  int depth = 0;
+
+  auto descriptors = format.descriptors();
+  RecordBuilder record;
+  record.start();
+  std::size_t next_item = 0;
+  std::size_t index = 0;
+  bool item_taken_this_pass = false;
+  for (;;) {
+    if (index == descriptors.size()) {
+      // The closing parenthesis: stop when no item is left (or when the
+      // format takes no items at all), else reuse the format on a new record.
+      if (next_item == items.size() || !item_taken_this_pass) break;
+      file.put_record(record.text());
+      record.start();
+      index = format.reversion_point();
+      depth = 0;
+      item_taken_this_pass = false;
+      continue;
+    }
+    const FieldDescriptor& d = descriptors[index];
+    switch (d.kind()) {
+      case FieldDescriptor::Kind::Literal: {
+        std::string_view text = d.literal_text();
+        std::memcpy(record.reserve(text.size()), text.data(), text.size());
+        ++index;
+        break;
+      }
+      case FieldDescriptor::Kind::MoveRight:
+        record.move_right(static_cast<std::size_t>(std::max(d.width(), 0)));
+        ++index;
+        break;
+      case FieldDescriptor::Kind::GroupBegin:
+        if (depth < MAX_DEPTH) groups[depth++] = {index + 1, std::max(d.repeat(), 1)};
+        ++index;
+        break;
+      case FieldDescriptor::Kind::GroupEnd:
+        if (depth > 0 && --groups[depth - 1].left > 0) {
+          index = groups[depth - 1].first;
+        } else {
+          if (depth > 0) --depth;
+          ++index;
+        }
+        break;
+      default:
+        for (int r = 0; r < std::max(d.repeat(), 1); ++r) {
+          // A field with no item left ends the walk here.
+          if (next_item == items.size()) goto done;
+          render_field(record, d, items[next_item++]);
+          item_taken_this_pass = true;
+        }
+        ++index;
+        break;
+    }
+  }
+done:
+  file.put_record(record.text());
+}
+
+void FormattedReader::read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]) {
+  std::string_view record = file.get_record();
+  std::size_t n = std::min(record.size(), TEXT_LINE_LENGTH);
+  std::memcpy(text, record.data(), n);
+  std::memset(text + n, ' ', TEXT_LINE_LENGTH - n);
+}
+
+}  // namespace records

@@ -1,0 +1,85 @@
+#pragma once
+// Field-formatted records: a record format is a fixed list of field
+// descriptors, walked item by item to lay out or read records.
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "records/io_item.hpp"
+#include "records/record_file.hpp"
+#include "records/render.hpp"
+
+namespace records {
+
+class FieldDescriptor {
+ public:
+  enum class Kind { Literal, Text, Integer, Fixed, MoveRight, GroupBegin, GroupEnd };
+
+  // 'text'
+  static constexpr FieldDescriptor literal(std::string_view text) { return {Kind::Literal, 1, 0, 0, text}; }
+  // A: a text field as wide as its item.
+  static constexpr FieldDescriptor text() { return {Kind::Text, 1, -1, 0, {}}; }
+  // rAw
+  static constexpr FieldDescriptor text(int width, int repeat = 1) { return {Kind::Text, repeat, width, 0, {}}; }
+  // rIw
+  static constexpr FieldDescriptor integer(int width, int repeat = 1) { return {Kind::Integer, repeat, width, 0, {}}; }
+  // rFw.d
+  static constexpr FieldDescriptor fixed(int width, int decimals, int repeat = 1) {
+    if (decimals < 0 || decimals > MAX_FIXED_DECIMALS || width < 1) throw "fixed-point field out of range";
+    return {Kind::Fixed, repeat, width, decimals, {}};
+  }
+  // nX
+  static constexpr FieldDescriptor move_right(int n) { return {Kind::MoveRight, 1, n, 0, {}}; }
+  // r( ... )
+  static constexpr FieldDescriptor group(int repeat) { return {Kind::GroupBegin, repeat, 0, 0, {}}; }
+  static constexpr FieldDescriptor end_group() { return {Kind::GroupEnd, 1, 0, 0, {}}; }
+
+  constexpr Kind kind() const { return kind_; }
+  constexpr int repeat() const { return repeat_; }
+  constexpr int width() const { return width_; }
+  constexpr int decimals() const { return decimals_; }
+  constexpr std::string_view literal_text() const { return literal_; }
+  constexpr bool takes_item() const {
+    return kind_ == Kind::Text || kind_ == Kind::Integer || kind_ == Kind::Fixed;
+  }
+
+ private:
+  constexpr FieldDescriptor(Kind kind, int repeat, int width, int decimals, std::string_view literal)
+      : kind_(kind), repeat_(repeat), width_(width), decimals_(decimals), literal_(literal) {}
+  Kind kind_;
+  int repeat_;
+  int width_;
+  int decimals_;
+  std::string_view literal_;
+};
+
+// The descriptors inside the format's outer parentheses, as a view of a
+// constant list: nothing is parsed or allocated at run time.
+class RecordFormat {
+ public:
+  constexpr explicit RecordFormat(std::span<const FieldDescriptor> descriptors) : descriptors_(descriptors) {}
+  constexpr std::span<const FieldDescriptor> descriptors() const { return descriptors_; }
+  // Where the walk resumes when items remain at the closing parenthesis: the
+  // last group directly inside the outer parentheses, else the start.
+  std::size_t reversion_point() const;
+
+ private:
+  std::span<const FieldDescriptor> descriptors_;
+};
+
+class FormattedWriter {
+ public:
+  // Writes the items through the format: one record, or more when the format
+  // is used up with items left (format reuse).
+  static void write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items);
+};
+
+class FormattedReader {
+ public:
+  inline static constexpr std::size_t TEXT_LINE_LENGTH = 80;
+  // (A80): takes the next record whole; the item receives its first 80
+  // characters, filled up with blanks.
+  static void read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]);
+};
+
+}  // namespace records
