@@ -16,9 +16,6 @@ using records::RecordFile;
 constexpr int UNIT = 10;
 constexpr char INPUT_NAME[] = "BeamIn.txt";
 constexpr char OUTPUT_NAME[] = "BeamOut.txt";
-constexpr int LABEL_SLOTS = 30;
-constexpr int VALUE_SLOTS = 20;
-constexpr int LABEL_LENGTH = 20;
 
 constexpr FieldDescriptor RESULT_FIELDS[] = {FieldDescriptor::fixed(15, 6)};
 constexpr records::RecordFormat RESULT_FORMAT{RESULT_FIELDS};
@@ -44,35 +41,37 @@ int report_unreadable_input(std::int32_t IOS) {
 
 }  // namespace
 
-int run_stepspan() {
-  std::int32_t NVALUES = 0;
-  char LABELS[LABEL_SLOTS][LABEL_LENGTH] = {};
-  float XVALUES[VALUE_SLOTS] = {};
-
-  RecordFile input;
-  std::int32_t IOS = input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
-  if (IOS != 0) return report_unreadable_input(IOS);
-  const IoItem count[] = {IoItem::integer(NVALUES)};
-  IOS = records::FreeFormReader::read(input, count, true);
-  if (IOS != 0) return report_unreadable_input(IOS);
-
+std::int32_t read_beam_input(RecordFile& input, BeamInput& values) {
+  const IoItem count[] = {IoItem::integer(values.NVALUES)};
+  std::int32_t IOS = records::FreeFormReader::read(input, count, true);
+  if (IOS != 0) return IOS;
   // Records past the slots are still read, one read each, with the same
   // failure rules; their values (and labels past slot 30) are discarded.
   char spare_label[LABEL_LENGTH];
   float spare_value = 0.0f;
-  for (std::int32_t k = 0; k < NVALUES; ++k) {
-    char* label = k < LABEL_SLOTS ? LABELS[k] : spare_label;
-    float& value = k < VALUE_SLOTS ? XVALUES[k] : spare_value;
+  for (std::int32_t k = 0; k < values.NVALUES; ++k) {
+    char* label = k < LABEL_SLOTS ? values.LABELS[k] : spare_label;
+    float& value = k < VALUE_SLOTS ? values.XVALUES[k] : spare_value;
     const IoItem record[] = {IoItem::text(label, LABEL_LENGTH), IoItem::real(value)};
     records::FreeFormReader::read(input, record);
   }
+  return 0;
+}
+
+int run_stepspan() {
+  BeamInput in;
+  RecordFile input;
+  std::int32_t IOS = input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
+  if (IOS != 0) return report_unreadable_input(IOS);
+  IOS = read_beam_input(input, in);
+  if (IOS != 0) return report_unreadable_input(IOS);
   input.close();
 
   float VOLUME = 0.0f;
   float CONSTRAINTS[NUM_CONSTRAINTS] = {};
   // Slots 1 to 5 are the heights, 6 to 10 the widths.
-  EVALUATE_BEAM(std::span<const float, SEGMENTS>(XVALUES, SEGMENTS),
-                std::span<const float, SEGMENTS>(XVALUES + SEGMENTS, SEGMENTS), STANDARD_BEAM, VOLUME,
+  EVALUATE_BEAM(std::span<const float, SEGMENTS>(in.XVALUES, SEGMENTS),
+                std::span<const float, SEGMENTS>(in.XVALUES + SEGMENTS, SEGMENTS), STANDARD_BEAM, VOLUME,
                 CONSTRAINTS);
 
   RecordFile output;

@@ -160,7 +160,10 @@ int convert_integer(const ScannedNumber& number, std::int32_t& value) {
   double magnitude = 0.0;
   if (!d.digits.empty()) {
     if (d.order > 10) return failure::CONVERSION_ERROR;  // truncation out of range
-    if (d.order >= 0 && convert_decimal(d, magnitude) != std::errc{}) return failure::CONVERSION_ERROR;
+    // The token is read as a double first: a value just below 1 (from
+    // 1 - 2^-54 on) is the double 1.0 and truncates to 1, not 0. Only a value
+    // below 0.1 is known to truncate to 0 without converting it.
+    if (d.order >= -1 && convert_decimal(d, magnitude) != std::errc{}) return failure::CONVERSION_ERROR;
   }
   double truncated = std::trunc(number.negative ? -magnitude : magnitude);
   if (truncated > double(MAX) || truncated < -double(MAX) - 1.0) return failure::CONVERSION_ERROR;

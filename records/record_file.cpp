@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +13,6 @@
 namespace records {
 namespace {
 
-constexpr std::size_t INPUT_CHUNK = 8192;
 constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
@@ -77,8 +77,7 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   carriage_control_ = false;
   at_end_ = false;
   ended_by_eof_record_ = false;
-  buffer_.clear();
-  begin_ = end_ = scanned_ = 0;
+  reset_buffer();
 
   // A result file is not cut at opening: the records are written from its
   // start and the file is cut behind the last one when it is closed, which
@@ -95,7 +94,6 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
     fail(number);
   }
   fd_ = fd;
-  if (direction == Direction::Read) buffer_.resize(INPUT_CHUNK);
   return 0;
 }
 
@@ -104,7 +102,7 @@ void RecordFile::open_standard_output() {
   name_ = "/dev/stdout";
   direction_ = Direction::Write;
   carriage_control_ = true;
-  buffer_.clear();
+  reset_buffer();
   fd_ = STDOUT_FILENO;
 }
 
@@ -122,8 +120,23 @@ void RecordFile::close() {
   }
   fd_ = -1;
   if (!carriage_control_) ::close(fd);
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  reset_buffer();
+}
+
+void RecordFile::reset_buffer() {
+  heap_.reset();
+  data_ = inline_;
+  capacity_ = INLINE_CAPACITY;
+  begin_ = end_ = scanned_ = pending_ = 0;
+}
+
+void RecordFile::grow(std::size_t capacity) {
+  // The bytes read or written, and the record being laid out.
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  std::memcpy(bigger.get(), data_, end_ + pending_);
+  heap_ = std::move(bigger);
+  data_ = heap_.get();
+  capacity_ = capacity;
 }
 
 void RecordFile::fail(int failure_number) const {
@@ -133,18 +146,17 @@ void RecordFile::fail(int failure_number) const {
 void RecordFile::flush_output() {
   // Everything goes out in one write from the start of the file, then the
   // file is cut behind it so that nothing of an older, longer file remains.
-  bool ok = write_all(fd_, buffer_.data(), buffer_.size());
-  off_t written = static_cast<off_t>(buffer_.size());
+  bool ok = write_all(fd_, data_, end_);
+  off_t written = static_cast<off_t>(end_);
+  end_ = 0;
   if (!ok) {
     // Keep the records that did reach the file, and nothing older.
     off_t at = ::lseek(fd_, 0, SEEK_CUR);
     if (at >= 0 && ::ftruncate(fd_, at) != 0) {
       // not a regular file: nothing to cut
     }
-    buffer_.clear();
     fail(failure::WRITE_ERROR);
   }
-  buffer_.clear();
   if (::ftruncate(fd_, written) != 0 && errno != EINVAL) {
     // EINVAL: a device or pipe, which has no length to cut.
     fail(failure::WRITE_ERROR);
@@ -154,14 +166,14 @@ void RecordFile::flush_output() {
 bool RecordFile::fill_input() {
   // Keep the unread bytes, moved to the front, and read more behind them.
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(data_, data_ + begin_, end_ - begin_);
     end_ -= begin_;
     scanned_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == capacity_) grow(capacity_ * 2);
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t n = ::read(fd_, data_ + end_, capacity_ - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(failure::READ_ERROR);
@@ -179,10 +191,10 @@ std::string_view RecordFile::get_record() {
   if (fd_ < 0 || direction_ != Direction::Read || ended_by_eof_record_) fail(failure::END_OF_FILE);
   std::size_t line_end;
   for (;;) {
-    const char* from = buffer_.data() + scanned_;
+    const char* from = data_ + scanned_;
     const void* lf = std::memchr(from, LINE_FEED, end_ - scanned_);
     if (lf != nullptr) {
-      line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
+      line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - data_);
       break;
     }
     scanned_ = end_;
@@ -195,8 +207,8 @@ std::string_view RecordFile::get_record() {
   std::size_t start = begin_;
   std::size_t stop = line_end;
   begin_ = scanned_ = line_end < end_ ? line_end + 1 : end_;
-  if (stop > start && buffer_[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
-  std::string_view record(buffer_.data() + start, stop - start);
+  if (stop > start && data_[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
+  std::string_view record(data_ + start, stop - start);
   if (record.size() == 1 && record[0] == END_OF_FILE_MARK) {
     ended_by_eof_record_ = true;
     fail(failure::END_OF_FILE);
@@ -205,22 +217,25 @@ std::string_view RecordFile::get_record() {
 }
 
 void RecordFile::put_record(std::string_view text) {
+  char* at = record_space(text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  end_record(text.size());
+}
+
+char* RecordFile::make_room(std::size_t length) {
   if (fd_ < 0 || direction_ != Direction::Write) fail(failure::WRITE_ERROR);
-  if (carriage_control_) {
-    // The first character is carriage control; a blank (and every other
-    // character this system writes there) starts the record on a new line.
-    if (!text.empty()) text.remove_prefix(1);
-    buffer_.assign(text.begin(), text.end());
-    buffer_.push_back(CARRIAGE_RETURN);
-    buffer_.push_back(LINE_FEED);
-    bool ok = write_all(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (!ok) fail(failure::WRITE_ERROR);
-    return;
-  }
-  buffer_.insert(buffer_.end(), text.begin(), text.end());
-  buffer_.push_back(CARRIAGE_RETURN);
-  buffer_.push_back(LINE_FEED);
+  std::size_t need = end_ + length + 2;
+  if (need > capacity_) grow(std::max(need, 2 * capacity_));
+  if (length > pending_) pending_ = length;
+  return data_ + end_;
+}
+
+void RecordFile::write_console_record(std::size_t length) {
+  // On the standard output each record goes out at once. The first character
+  // is carriage control; a blank (and every other character this system
+  // writes there) starts the record on a new line.
+  std::size_t skip = length > 0 ? 1 : 0;
+  if (!write_all(fd_, data_ + skip, length + 2 - skip)) fail(failure::WRITE_ERROR);
 }
 
 }  // namespace records

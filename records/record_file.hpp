@@ -2,9 +2,9 @@
 // One open text file (or the standard output) and its records. This is the
 // only code of the layer that calls the operating system for files.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace records {
 
@@ -50,12 +50,44 @@ class RecordFile {
   // the standard output the first character is carriage control.
   void put_record(std::string_view text);
 
+  // The same for a record laid out in place: record_space(length) gives room
+  // for length characters of the next record, valid until the next call on
+  // this file; a later call for the same record gives more room and keeps
+  // what was put in the earlier one. end_record(length) ends the record with
+  // its first length characters (at most the room given).
+  char* record_space(std::size_t length) {
+    // The record, then its CR LF.
+    if (fd_ < 0 || direction_ != Direction::Write || end_ + length + 2 > capacity_) return make_room(length);
+    if (length > pending_) pending_ = length;
+    return data_ + end_;
+  }
+  void end_record(std::size_t length) {
+    char* text = data_ + end_;
+    text[length] = '\r';
+    text[length + 1] = '\n';
+    pending_ = 0;
+    if (carriage_control_) {
+      write_console_record(length);
+      return;
+    }
+    // A result file is kept whole and goes out in one write at its close.
+    end_ += length + 2;
+  }
+
   // A fatal failure on this connection.
   [[noreturn]] void fail(int failure_number) const;
 
  private:
+  // Bytes of the buffer kept inside the object: a whole input file of this
+  // system and every result file fit, so a run allocates nothing for them.
+  static constexpr std::size_t INLINE_CAPACITY = 8192;
+
   bool fill_input();
   void flush_output();
+  char* make_room(std::size_t length);
+  void write_console_record(std::size_t length);
+  void grow(std::size_t capacity);
+  void reset_buffer();
 
   int fd_ = -1;
   int unit_ = 0;
@@ -64,10 +96,16 @@ class RecordFile {
   bool at_end_ = false;      // the file has no more bytes to read
   bool ended_by_eof_record_ = false;  // a control-Z record was read
   std::string name_;
-  std::vector<char> buffer_;  // input bytes not yet consumed, or output bytes
-  std::size_t begin_ = 0;     // input: start of the unread bytes in buffer_
-  std::size_t end_ = 0;       // input: end of the bytes read into buffer_
+  // Input bytes not yet consumed, or the output records written so far: in
+  // inline_ until they outgrow it, then in heap_.
+  char* data_ = inline_;
+  std::size_t capacity_ = INLINE_CAPACITY;
+  std::unique_ptr<char[]> heap_;
+  std::size_t begin_ = 0;     // input: start of the unread bytes
+  std::size_t end_ = 0;       // input: end of the bytes read; output: end of the records
   std::size_t scanned_ = 0;   // input: bytes from begin_ known to hold no line feed
+  std::size_t pending_ = 0;   // output: room given to the record being laid out
+  char inline_[INLINE_CAPACITY];
 };
 
 }  // namespace records

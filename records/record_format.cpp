@@ -2,37 +2,48 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace records {
 namespace {
 
-// One output record being laid out: positions are 0-based here.
+// One output record being laid out, in place in the file's output buffer:
+// positions are 0-based here.
 class RecordBuilder {
  public:
+  explicit RecordBuilder(RecordFile& file) : file_(file) {}
   void start() {
-    text_.clear();
+    data_ = file_.record_space(INITIAL_ROOM);
+    room_ = INITIAL_ROOM;
+    filled_ = 0;
     position_ = 0;
-    highest_ = 0;
   }
   // Room for n characters at the current position; the gap from a move
   // right is blanks.
   char* reserve(std::size_t n) {
-    if (text_.size() < position_ + n) text_.resize(position_ + n, ' ');
-    char* at = text_.data() + position_;
-    position_ += n;
-    highest_ = std::max(highest_, position_);
+    std::size_t end = position_ + n;
+    if (end > room_) {
+      room_ = std::max(end, 2 * room_);
+      data_ = file_.record_space(room_);
+    }
+    if (filled_ < position_) std::memset(data_ + filled_, ' ', position_ - filled_);
+    char* at = data_ + position_;
+    position_ = end;
+    filled_ = std::max(filled_, end);
     return at;
   }
   void move_right(std::size_t n) { position_ += n; }
   // The record is its characters up to the highest position written: a move
   // right alone adds nothing at the end.
-  std::string_view text() const { return {text_.data(), highest_}; }
+  void finish() { file_.end_record(filled_); }
 
  private:
-  std::string text_;
+  // Enough for every record this system lays out through a format.
+  static constexpr std::size_t INITIAL_ROOM = 128;
+  RecordFile& file_;
+  char* data_ = nullptr;
+  std::size_t room_ = 0;
+  std::size_t filled_ = 0;  // characters laid out from the start
   std::size_t position_ = 0;
-  std::size_t highest_ = 0;
 };
 
 void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoItem& item) {
@@ -87,7 +98,7 @@ void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::s
   int depth = 0;
 
   auto descriptors = format.descriptors();
-  RecordBuilder record;
+  RecordBuilder record(file);
   record.start();
   std::size_t next_item = 0;
   std::size_t index = 0;
@@ -97,7 +108,7 @@ void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::s
       // The closing parenthesis: stop when no item is left (or when the
       // format takes no items at all), else reuse the format on a new record.
       if (next_item == items.size() || !item_taken_this_pass) break;
-      file.put_record(record.text());
+      record.finish();
       record.start();
       index = format.reversion_point();
       depth = 0;
@@ -140,7 +151,7 @@ void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::s
     }
   }
 done:
-  file.put_record(record.text());
+  record.finish();
 }
 
 void FormattedReader::read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]) {

@@ -6,6 +6,12 @@
 #include <cstring>
 #include <system_error>
 
+// Every result record goes through these renderings, so they are written for
+// the cost of one call: the common magnitudes take 64-bit integer paths
+// (a 128-bit division is a library call, a 64-bit division by a constant a
+// multiply) and digits go out two at a time; the wide and the digit-string
+// paths keep every other float exact.
+
 namespace records {
 namespace {
 
@@ -33,6 +39,12 @@ constexpr std::uint64_t POW10_64[20] = {
     1000000000000000000ULL,
     10000000000000000000ULL,
 };
+
+// "00" to "99".
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 uint128 pow10_128(int n) {
   return n < 20 ? uint128(POW10_64[n]) : uint128(POW10_64[19]) * POW10_64[n - 19];
@@ -62,23 +74,63 @@ void fill(char* out, int count, char c) {
   if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
 }
 
-// Writes the decimal digits of value right to left ending just before end;
-// returns the start of the digits.
-char* digits_backward(char* end, uint128 value) {
-  do {
-    *--end = static_cast<char>('0' + static_cast<int>(value % 10));
-    value /= 10;
-  } while (value != 0);
-  return end;
+// Blanks over a whole field, which is then written from the right. Fields of
+// 8 to 16 characters (all that this system writes) take two 8-byte stores.
+void blank_field(char* out, int width) {
+  constexpr char BLANKS[] = "        ";
+  if (width >= 8 && width <= 16) {
+    std::memcpy(out, BLANKS, 8);
+    std::memcpy(out + width - 8, BLANKS, 8);
+  } else {
+    fill(out, width, ' ');
+  }
 }
 
-int digit_count(uint128 value) {
-  int n = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++n;
+// Exactly count decimal digits of value (leading zeros included), right to
+// left ending just before end. Requires value < 10^count.
+void digits_exact(char* end, std::uint64_t value, int count) {
+  for (; count >= 2; count -= 2) {
+    std::uint64_t pair = value % 100;
+    value /= 100;
+    end -= 2;
+    std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
   }
-  return n;
+  if (count == 1) end[-1] = static_cast<char>('0' + value);
+}
+
+int digit_count(std::uint64_t value) {
+  // floor(log10(2) * bit width) is the count or one more than it.
+  value |= 1;  // zero has one digit; no other count changes
+  int t = (std::bit_width(value) * 1233) >> 12;
+  return t + (value >= POW10_64[t] ? 1 : 0);
+}
+
+// The decimal digits of value right to left ending just before end; returns
+// the start of the digits.
+char* digits_backward(char* end, std::uint64_t value) {
+  int count = digit_count(value);
+  digits_exact(end, value, count);
+  return end - count;
+}
+
+// The same for values of 2^64 or more: the 19 lowest digits at a time.
+char* wide_digits_backward(char* end, uint128 value) {
+  constexpr std::uint64_t CHUNK = POW10_64[19];
+  while (value >> 64 != 0) {
+    digits_exact(end, static_cast<std::uint64_t>(value % CHUNK), 19);
+    end -= 19;
+    value /= CHUNK;
+  }
+  return digits_backward(end, static_cast<std::uint64_t>(value));
+}
+
+int wide_digit_count(uint128 value) {
+  int n = 0;
+  while (value >> 64 != 0) {
+    value /= POW10_64[19];
+    n += 19;
+  }
+  return n + digit_count(static_cast<std::uint64_t>(value));
 }
 
 // NaN and infinities: one blank, the word, blanks to the width; asterisks
@@ -98,9 +150,36 @@ void render_non_finite(char* out, int width, float value) {
 // How the part of a scaled value below its integer part compares with one half.
 enum class Remainder { Below, Half, Above };
 
+Remainder compare_with_half(std::uint64_t low, std::uint64_t unit) {
+  // low < unit; low against unit - low avoids doubling past 2^64.
+  std::uint64_t other = unit - low;
+  return low < other ? Remainder::Below : (low == other ? Remainder::Half : Remainder::Above);
+}
+
 // floor(mantissa * 2^exponent * 10^scale) and how the rest compares with one
-// half, exactly, when 128-bit integers suffice; false when they do not.
-bool scale_exact(Binary b, int scale, uint128& quotient, Remainder& rest) {
+// half, exactly, in 64-bit integers; false when they do not suffice.
+bool scale_narrow(Binary b, int scale, std::uint64_t& quotient, Remainder& rest) {
+  if (scale >= 0) {
+    // 2^24 * 10^12 < 2^64
+    if (scale > 12 || b.exponent >= 0 || b.exponent < -63) return false;
+    std::uint64_t x = std::uint64_t(b.mantissa) * POW10_64[scale];
+    int k = -b.exponent;
+    std::uint64_t unit = std::uint64_t(1) << k;
+    quotient = x >> k;
+    rest = compare_with_half(x & (unit - 1), unit);
+    return true;
+  }
+  // mantissa * 2^exponent stays below 2^64.
+  if (b.exponent < 0 || b.exponent > 40 || -scale > 19) return false;
+  std::uint64_t x = std::uint64_t(b.mantissa) << b.exponent;
+  std::uint64_t divisor = POW10_64[-scale];
+  quotient = x / divisor;
+  rest = compare_with_half(x % divisor, divisor);
+  return true;
+}
+
+// The same in 128-bit integers.
+bool scale_wide(Binary b, int scale, uint128& quotient, Remainder& rest) {
   if (scale >= 0) {
     if (scale > 31) return false;  // 2^24 * 10^31 < 2^128
     uint128 x = uint128(b.mantissa) * pow10_128(scale);
@@ -168,25 +247,29 @@ void scale_by_digits(float magnitude, int scale, uint128& quotient, Remainder& r
   }
 }
 
+// floor(magnitude * 10^scale) and how the rest compares with one half.
 void scale_value(float magnitude, int scale, uint128& quotient, Remainder& rest) {
-  if (!scale_exact(decompose(magnitude), scale, quotient, rest)) scale_by_digits(magnitude, scale, quotient, rest);
+  Binary b = decompose(magnitude);
+  std::uint64_t narrow;
+  if (scale_narrow(b, scale, narrow, rest)) {
+    quotient = narrow;
+    return;
+  }
+  if (!scale_wide(b, scale, quotient, rest)) scale_by_digits(magnitude, scale, quotient, rest);
 }
 
 }  // namespace
 
 void render_integer(char* out, int width, std::int32_t value) {
-  char digits[12];
-  char* end = digits + sizeof digits;
   std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  char* start = digits_backward(end, magnitude);
-  if (value < 0) *--start = '-';
-  int length = static_cast<int>(end - start);
-  if (length > width) {
+  int digits = digit_count(magnitude);
+  if (digits + (value < 0 ? 1 : 0) > width) {
     fill(out, width, '*');
     return;
   }
-  fill(out, width - length, ' ');
-  std::memcpy(out + width - length, start, static_cast<std::size_t>(length));
+  blank_field(out, width);
+  digits_exact(out + width, magnitude, digits);
+  if (value < 0) out[width - digits - 1] = '-';
 }
 
 void render_fixed(char* out, int width, int decimals, float value) {
@@ -203,7 +286,7 @@ void render_fixed(char* out, int width, int decimals, float value) {
     Binary b = decompose(magnitude);
     if (b.exponent > 63 - 23) {
       uint128 integer = uint128(b.mantissa) << b.exponent;
-      int need = digit_count(integer) + 1 + decimals + (negative ? 1 : 0);
+      int need = wide_digit_count(integer) + 1 + decimals + (negative ? 1 : 0);
       if (need > width) {
         fill(out, width, '*');
         return;
@@ -212,7 +295,7 @@ void render_fixed(char* out, int width, int decimals, float value) {
       fill(end - decimals, decimals, '0');
       end -= decimals;
       *--end = '.';
-      char* start = digits_backward(end, integer);
+      char* start = wide_digits_backward(end, integer);
       if (negative) *--start = '-';
       fill(out, static_cast<int>(start - out), ' ');
       return;
@@ -221,29 +304,38 @@ void render_fixed(char* out, int width, int decimals, float value) {
     scale_value(magnitude, decimals, scaled, rest);
     if (rest != Remainder::Below) ++scaled;  // halfway goes away from zero
   }
-  uint128 unit = POW10_64[decimals];
-  uint128 integer = scaled / unit;
-  std::uint64_t fraction = static_cast<std::uint64_t>(scaled % unit);
-  int integer_digits = integer == 0 ? 0 : digit_count(integer);
+  const std::uint64_t unit = POW10_64[decimals];
+  uint128 integer;
+  std::uint64_t fraction;
+  int integer_digits = 0;
+  if (scaled >> 64 == 0) {
+    integer = static_cast<std::uint64_t>(scaled) / unit;
+    fraction = static_cast<std::uint64_t>(scaled) % unit;
+    if (integer != 0) integer_digits = digit_count(static_cast<std::uint64_t>(integer));
+  } else {
+    integer = scaled / unit;
+    fraction = static_cast<std::uint64_t>(scaled % unit);
+    integer_digits = wide_digit_count(integer);
+  }
   int need = (negative ? 1 : 0) + integer_digits + 1 + decimals;
   if (need > width) {
     fill(out, width, '*');
     return;
   }
+  blank_field(out, width);
   char* end = out + width;
-  for (int i = 0; i < decimals; ++i) {
-    *--end = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
+  digits_exact(end, fraction, decimals);
+  end -= decimals;
   *--end = '.';
-  char* start = end;
-  if (integer_digits > 0) {
-    start = digits_backward(end, integer);
+  if (integer >> 64 != 0) {
+    end = wide_digits_backward(end, integer);
+  } else if (integer_digits > 0) {
+    digits_exact(end, static_cast<std::uint64_t>(integer), integer_digits);
+    end -= integer_digits;
   } else if (need < width) {
-    *--start = '0';  // a single zero before the point when there is room
+    *--end = '0';  // a single zero before the point when there is room
   }
-  if (negative) *--start = '-';
-  fill(out, static_cast<int>(start - out), ' ');
+  if (negative) *--end = '-';
 }
 
 std::size_t render_text(char* out, int width, std::string_view text) {
@@ -266,14 +358,13 @@ void render_free_integer(char* out, std::int32_t value) { render_integer(out, FR
 void render_free_real(char* out, float value) {
   constexpr int SIGNIFICANT = 7;
   constexpr std::uint64_t TOP = 10000000;  // 10^7
+  constexpr int FIXED_FIELD = 11;          // the fixed form, then 4 blanks
   if (!std::isfinite(value)) {
     render_non_finite(out, FREE_REAL_WIDTH, value);
     return;
   }
-  if (value == 0.0f) {
-    std::memcpy(out, "   0.000000    ", FREE_REAL_WIDTH);
-    return;
-  }
+  std::memcpy(out, "   0.000000    ", FREE_REAL_WIDTH);
+  if (value == 0.0f) return;
   bool negative = value < 0.0f;
   float magnitude = std::fabs(value);
   Binary b = decompose(magnitude);
@@ -281,56 +372,50 @@ void render_free_real(char* out, float value) {
   // from the binary exponent (floor(log10(2) * bit length)), then corrected.
   int bits = std::bit_width(b.mantissa) - 1 + b.exponent;  // 2^bits <= magnitude
   int exp10 = ((bits * 78913) >> 18) + 1;
-  uint128 digits;
+  uint128 scaled;
   Remainder rest;
-  scale_value(magnitude, SIGNIFICANT - exp10, digits, rest);
-  if (digits >= TOP) {
+  scale_value(magnitude, SIGNIFICANT - exp10, scaled, rest);
+  if (scaled >= TOP) {
     ++exp10;
-    scale_value(magnitude, SIGNIFICANT - exp10, digits, rest);
+    scale_value(magnitude, SIGNIFICANT - exp10, scaled, rest);
   }
+  std::uint64_t digits = static_cast<std::uint64_t>(scaled);  // below 10^7
   if (rest != Remainder::Below) ++digits;  // halfway goes away from zero
   if (digits == TOP) {
     digits = TOP / 10;
     ++exp10;
   }
-  char text[FREE_REAL_WIDTH + 1];
-  char* end = text + sizeof text;
   char* start;
-  int field;
   if (exp10 >= 0 && exp10 <= SIGNIFICANT) {
     // Fixed form: 7 - E decimals; below 1 it is "0." and 7 decimals.
     int decimals = SIGNIFICANT - exp10;
-    std::uint64_t d = static_cast<std::uint64_t>(digits);
-    for (int i = 0; i < decimals; ++i) {
-      *--end = static_cast<char>('0' + d % 10);
-      d /= 10;
-    }
+    std::uint64_t unit = POW10_64[decimals];
+    char* end = out + FIXED_FIELD;
+    digits_exact(end, digits % unit, decimals);
+    end -= decimals;
     *--end = '.';
-    start = d == 0 ? end : digits_backward(end, d);
-    if (d == 0) *--start = '0';
-    field = 11;
+    if (exp10 == 0) {
+      *--end = '0';
+    } else {
+      digits_exact(end, digits / unit, exp10);
+      end -= exp10;
+    }
+    start = end;
   } else {
     // Exponent form: "0.ddddddd" then "E", the exponent's sign and two digits.
+    char* end = out + FREE_REAL_WIDTH;
     int shown = exp10 < 0 ? -exp10 : exp10;
-    *--end = static_cast<char>('0' + shown % 10);
-    *--end = static_cast<char>('0' + shown / 10);
+    digits_exact(end, static_cast<std::uint64_t>(shown), 2);
+    end -= 2;
     *--end = exp10 < 0 ? '-' : '+';
     *--end = 'E';
-    std::uint64_t d = static_cast<std::uint64_t>(digits);
-    for (int i = 0; i < SIGNIFICANT; ++i) {
-      *--end = static_cast<char>('0' + d % 10);
-      d /= 10;
-    }
+    digits_exact(end, digits, SIGNIFICANT);
+    end -= SIGNIFICANT;
     *--end = '.';
     *--end = '0';
     start = end;
-    field = FREE_REAL_WIDTH;
   }
-  if (negative) *--start = '-';
-  int length = static_cast<int>(text + sizeof text - start);
-  fill(out, field - length, ' ');
-  std::memcpy(out + field - length, start, static_cast<std::size_t>(length));
-  fill(out + field, FREE_REAL_WIDTH - field, ' ');
+  if (negative) start[-1] = '-';
 }
 
 }  // namespace records

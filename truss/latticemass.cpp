@@ -1,1 +1,6 @@
-int main() { return 0; }
+// latticemass: evaluates the cantilever truss described by weight.inp in the
+// current directory and writes weight.out, trussplot.out and barradii.out.
+#include "records/fatal.hpp"
+#include "truss/truss_run.hpp"
+
+int main() { return records::run_guarded("latticemass", truss::run_latticemass); }

@@ -1,1 +1,90 @@
-// placeholder
+#include "truss/truss_run.hpp"
+
+#include <cstdint>
+
+#include "records/free_form.hpp"
+#include "records/record_format.hpp"
+#include "truss/analysis.hpp"
+#include "truss/result_files.hpp"
+#include "truss/statik.hpp"
+
+namespace truss {
+namespace {
+
+using records::FormattedReader;
+using records::FreeFormReader;
+using records::IoItem;
+using records::RecordFile;
+
+constexpr int UNIT = 10;
+constexpr char INPUT_NAME[] = "weight.inp";
+
+void skip_lines(RecordFile& input, char (&LINE)[FormattedReader::TEXT_LINE_LENGTH], int count) {
+  for (int i = 0; i < count; ++i) FormattedReader::read_text_line(input, LINE);
+}
+
+void read_real(RecordFile& input, float& value) {
+  const IoItem items[] = {IoItem::real(value)};
+  FreeFormReader::read(input, items);
+}
+
+}  // namespace
+
+void read_truss_input(RecordFile& input, TrussInput& in) {
+  char LINE[FormattedReader::TEXT_LINE_LENGTH];  // skipped lines, never looked at
+  std::int32_t NODE_LABEL = 0;                   // labels, never looked at
+  std::int32_t LOAD_LABEL = 0;
+  skip_lines(input, LINE, 14);
+  for (int i = 0; i < DESIGN_NODES; ++i) {
+    const IoItem items[] = {IoItem::integer(NODE_LABEL), IoItem::real(in.NODEX[i]), IoItem::real(in.NODEY[i])};
+    FreeFormReader::read(input, items);
+  }
+  skip_lines(input, LINE, 3);
+  read_real(input, in.PANEL_LENGTH);
+  skip_lines(input, LINE, 1);
+  read_real(input, in.TRUSS_HEIGHT);
+  skip_lines(input, LINE, 8);
+  for (int k = 0; k < NUM_LOADS; ++k) {
+    const IoItem items[] = {IoItem::integer(LOAD_LABEL), IoItem::real(in.LOADS[k])};
+    FreeFormReader::read(input, items);
+  }
+}
+
+int run_latticemass() {
+  RecordFile input;
+  if (input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
+    RecordFile console;
+    console.open_standard_output();
+    const IoItem message[] = {IoItem::text("ERROR OPENING INPUT FILE weight.inp")};
+    records::FreeFormWriter::write(console, message);
+    // A failed evaluation must not look like a good one to the driver.
+    return 1;
+  }
+  TrussInput in;
+  read_truss_input(input, in);
+  input.close();
+
+  // The design vector: x and y factors of the six design nodes in pairs,
+  // then the seven loads.
+  float DESIGN[DESIGN_SIZE] = {};
+  for (int i = 0; i < DESIGN_NODES; ++i) {
+    DESIGN[2 * i] = in.NODEX[i];
+    DESIGN[2 * i + 1] = in.NODEY[i];
+  }
+  for (int k = 0; k < NUM_LOADS; ++k) DESIGN[12 + k] = in.LOADS[k];
+
+  TrussResults r;
+  SINIT_STATIK2(DESIGN, in.PANEL_LENGTH, in.TRUSS_HEIGHT);
+  SMAIN_STATIK2(DESIGN, r.WEIGHT, in.PANEL_LENGTH, in.TRUSS_HEIGHT, r.ANGLES, r.MINDIST, r.MAXDIST, r.FORCES, r.RADII,
+                r.LENGTHS);
+
+  write_weight_file(r);
+  float PLOTX[PLOT_POINTS];
+  float PLOTY[PLOT_POINTS];
+  fill_plot_points(in.NODEX, in.NODEY, PLOTX, PLOTY);
+  write_plot_file(PLOTX, PLOTY);
+  write_radii_file(r.RADII, r.LENGTHS);
+  return 0;
+}
+
+}  // namespace truss

@@ -1,0 +1,75 @@
+#pragma once
+// What every fuzz target shares: the bytes of one input file held in memory
+// and opened by name like any file, and the check that ends a run with the
+// failing input when a promise of the record layer is broken.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "records/record_file.hpp"
+
+namespace fuzz_support {
+
+// A broken promise: says which, and aborts, so that libFuzzer keeps the input
+// (and a replay of the corpus fails).
+[[noreturn]] inline void broken(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, what);
+  std::abort();
+}
+
+#define FUZZ_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : ::fuzz_support::broken(#condition, __FILE__, __LINE__))
+
+// One in-memory file whose bytes are replaced for every input. The record
+// layer opens it through its /proc/self/fd name, as it opens BeamIn.txt, so
+// that every input goes through open, read and close with no disk.
+class InputFile {
+ public:
+  InputFile() {
+    fd_ = ::memfd_create("fuzz-input", MFD_CLOEXEC);
+    if (fd_ < 0) broken("memfd_create", __FILE__, __LINE__);
+    name_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~InputFile() { ::close(fd_); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  void set(std::string_view bytes) {
+    if (::ftruncate(fd_, 0) != 0) broken("ftruncate", __FILE__, __LINE__);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n <= 0) broken("pwrite", __FILE__, __LINE__);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Opens a new connection on unit 10 at the start of the bytes.
+  void open(records::RecordFile& file) const {
+    file.open(UNIT, name_, records::RecordFile::Direction::Read, false);
+  }
+
+  const std::string& name() const { return name_; }
+  static constexpr int UNIT = 10;
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// The one input file of a fuzz process.
+inline InputFile& input_file() {
+  static InputFile file;
+  return file;
+}
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace fuzz_support

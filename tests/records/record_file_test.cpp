@@ -1,0 +1,126 @@
+#include "records/record_file.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "records/free_form.hpp"
+#include "records/io_failure.hpp"
+#include "records/record_format.hpp"
+#include "../support/scratch_dir.hpp"
+
+namespace {
+
+using records::RecordFile;
+
+std::vector<std::string> all_records(const std::string& bytes) {
+  test_support::ScratchDir dir;
+  dir.write("in", bytes);
+  RecordFile file;
+  file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+  std::vector<std::string> records;
+  for (;;) {
+    try {
+      records.emplace_back(file.get_record());
+    } catch (const records::IoFailure& failure) {
+      EXPECT_EQ(failure.number(), 24);
+      return records;
+    }
+  }
+}
+
+TEST(RecordFileReading, LineEnds) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(all_records(""), V{});
+  EXPECT_EQ(all_records("a\r\nb\nc"), (V{"a", "b", "c"}));  // last line without a line end
+  EXPECT_EQ(all_records("\n\n"), (V{"", ""}));
+  EXPECT_EQ(all_records("a\rb\r\r\n"), (V{"a\rb\r"}));  // only the CR before the LF goes
+  EXPECT_EQ(all_records("x\r"), (V{"x\r"}));
+  EXPECT_EQ(all_records("a\n\x1a\nb\n"), (V{"a"}));  // control-Z record ends the file
+  EXPECT_EQ(all_records("a\n\x1a\r\nb\n"), (V{"a"}));
+  EXPECT_EQ(all_records("a\n\x1a"), (V{"a"}));
+  EXPECT_EQ(all_records("a\n\x1a\x1a\n"), (V{"a", "\x1a\x1a"}));
+  EXPECT_EQ(all_records(std::string("n\0l\n", 4)), (V{std::string("n\0l", 3)}));
+}
+
+TEST(RecordFileReading, LongLinesAcrossBufferRefills) {
+  std::string big(300000, 'x');
+  std::string bytes = "a\n" + big + "\r\nb\n" + big;
+  auto records = all_records(bytes);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], "a");
+  EXPECT_EQ(records[1], big);
+  EXPECT_EQ(records[2], "b");
+  EXPECT_EQ(records[3], big);
+}
+
+TEST(RecordFileReading, TextLineReadTakesExactlyOneRecord) {
+  test_support::ScratchDir dir;
+  std::string bytes = "\n";
+  bytes.append(200, 'z');
+  bytes.append("\nshort\n7\n");
+  dir.write("in", bytes);
+  RecordFile file;
+  file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+  char line[80];
+  records::FormattedReader::read_text_line(file, line);
+  EXPECT_EQ(std::string(line, 80), std::string(80, ' '));
+  records::FormattedReader::read_text_line(file, line);
+  EXPECT_EQ(std::string(line, 80), std::string(80, 'z'));
+  records::FormattedReader::read_text_line(file, line);
+  EXPECT_EQ(std::string(line, 80), "short" + std::string(75, ' '));
+  EXPECT_EQ(file.get_record(), "7");
+}
+
+TEST(RecordFileOpening, StatusesOfOpenFailures) {
+  test_support::ScratchDir dir;
+  RecordFile file;
+  EXPECT_EQ(file.open(10, dir.file("missing"), RecordFile::Direction::Read, true), 29);
+  EXPECT_EQ(file.open(10, dir.file("no/such/folder"), RecordFile::Direction::Read, true), 29);
+  EXPECT_EQ(file.open(10, dir.file(std::string(5000, 'n')), RecordFile::Direction::Read, true), 43);
+  EXPECT_EQ(file.open(10, dir.file("no/such/folder"), RecordFile::Direction::Write, true), 29);
+  EXPECT_EQ(file.open(10, dir.path().string(), RecordFile::Direction::Write, true), 9);  // a folder
+  try {
+    file.open(10, dir.file("missing"), RecordFile::Direction::Read, false);
+    ADD_FAILURE() << "opening a missing file did not fail";
+  } catch (const records::IoFailure& failure) {
+    EXPECT_EQ(failure.number(), 29);
+    EXPECT_EQ(failure.file_name(), dir.file("missing"));
+  }
+}
+
+TEST(RecordFileWriting, ReplacesLongerOldContent) {
+  test_support::ScratchDir dir;
+  dir.write("out", std::string(1000, 'o'));
+  {
+    RecordFile file;
+    file.open(10, dir.file("out"), RecordFile::Direction::Write, false);
+    file.put_record(" one");
+    file.put_record("");
+    file.close();
+  }
+  EXPECT_EQ(dir.read("out"), " one\r\n\r\n");
+  {
+    RecordFile file;
+    file.open(10, dir.file("out"), RecordFile::Direction::Write, false);
+    file.close();
+  }
+  EXPECT_EQ(dir.read("out"), "");
+}
+
+TEST(RecordFileWriting, DiskFullIsWriteFailure) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  RecordFile file;
+  file.open(10, "/dev/full", RecordFile::Direction::Write, false);
+  file.put_record(" x");
+  try {
+    file.close();
+    ADD_FAILURE() << "writing to a full disk did not fail";
+  } catch (const records::IoFailure& failure) {
+    EXPECT_EQ(failure.number(), 38);
+  }
+}
+
+}  // namespace
