@@ -204,27 +204,41 @@ int FreeFormReader::read(RecordFile& file, std::span<const IoItem> items, bool w
 }
 
 void FreeFormWriter::write(RecordFile& file, std::span<const IoItem> items) {
-  std::string record(1, ' ');
+  // The record's length follows from its items, so it is laid out in place
+  // in the file's buffer: a blank, then each item in its field.
+  std::size_t length = 1;
   for (const IoItem& item : items) {
     switch (item.kind()) {
       case IoItem::Kind::Text:
-        record.append(item.text_value());
+        length += item.length();
         break;
-      case IoItem::Kind::Integer: {
-        char field[FREE_INTEGER_WIDTH];
-        render_free_integer(field, item.integer_value());
-        record.append(field, sizeof field);
+      case IoItem::Kind::Integer:
+        length += FREE_INTEGER_WIDTH;
         break;
-      }
-      case IoItem::Kind::Real: {
-        char field[FREE_REAL_WIDTH];
-        render_free_real(field, item.real_value());
-        record.append(field, sizeof field);
+      case IoItem::Kind::Real:
+        length += FREE_REAL_WIDTH;
         break;
-      }
     }
   }
-  file.put_record(record);
+  char* out = file.record_space(length);
+  *out++ = ' ';
+  for (const IoItem& item : items) {
+    switch (item.kind()) {
+      case IoItem::Kind::Text:
+        if (item.length() > 0) std::memcpy(out, item.text_value().data(), item.length());
+        out += item.length();
+        break;
+      case IoItem::Kind::Integer:
+        render_free_integer(out, item.integer_value());
+        out += FREE_INTEGER_WIDTH;
+        break;
+      case IoItem::Kind::Real:
+        render_free_real(out, item.real_value());
+        out += FREE_REAL_WIDTH;
+        break;
+    }
+  }
+  file.end_record(length);
 }
 
 }  // namespace records

@@ -58,6 +58,43 @@ std::errc convert_decimal(const Decimal& d, T& value) {
   return std::from_chars(text.data(), text.data() + text.size(), value).ec;
 }
 
+// Powers of ten exact in single precision (5^10 < 2^24).
+constexpr float POW10_FLOAT[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// A mantissa of at most 7 significant digits with a power of ten from -10
+// to 10: both are exact single-precision numbers, so one single-precision
+// multiply or divide gives the correctly rounded value, the same as the
+// general conversion. False for every other number.
+bool convert_short(const ScannedNumber& n, float& magnitude) {
+  std::uint32_t digits = 0;
+  int significant = 0;    // digits taken into digits, from the first nonzero one
+  int zeros_pending = 0;  // zeros after the last nonzero digit, not yet taken
+  auto take = [&](std::string_view part) {
+    for (char c : part) {
+      if (c == '0') {
+        if (significant > 0) ++zeros_pending;
+        continue;
+      }
+      significant += zeros_pending + 1;
+      if (significant > 7) return false;
+      for (; zeros_pending > 0; --zeros_pending) digits *= 10;
+      digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return true;
+  };
+  if (!take(n.whole_digits) || !take(n.fraction_digits)) return false;
+  if (digits == 0) {
+    magnitude = 0.0f;
+    return true;
+  }
+  // value = digits * 10^power
+  std::int64_t power = n.exponent + zeros_pending - static_cast<std::int64_t>(n.fraction_digits.size());
+  if (power < -10 || power > 10) return false;
+  float d = static_cast<float>(digits);
+  magnitude = power >= 0 ? d * POW10_FLOAT[power] : d / POW10_FLOAT[-power];
+  return true;
+}
+
 }  // namespace
 
 int scan_number(std::string_view token, ScannedNumber& number) {
@@ -120,8 +157,12 @@ int convert_real(const ScannedNumber& number, float& value) {
     value = number.logical_true ? -1.0f : 0.0f;
     return 0;
   }
-  Decimal d = normalise(number);
   float magnitude = 0.0f;
+  if (convert_short(number, magnitude)) {
+    value = number.negative ? -magnitude : magnitude;
+    return 0;
+  }
+  Decimal d = normalise(number);
   // Beyond 10^39 every value overflows; below 10^-47 every value is nearer
   // to zero than to the smallest subnormal number.
   if (!d.digits.empty()) {

@@ -131,6 +131,7 @@ void RecordFile::reset_buffer() {
 }
 
 void RecordFile::grow(std::size_t capacity) {
+  if (capacity > MAX_RECORD_LENGTH) capacity = MAX_RECORD_LENGTH;
   // The bytes read or written, and the record being laid out.
   std::unique_ptr<char[]> bigger(new char[capacity]);
   std::memcpy(bigger.get(), data_, end_ + pending_);
@@ -171,7 +172,13 @@ bool RecordFile::fill_input() {
     scanned_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == capacity_) grow(capacity_ * 2);
+  if (end_ == capacity_) {
+    // A record longer than any real input (an endless device, a file of
+    // gigabytes with no line end) is a read failure, not a run that eats
+    // all memory.
+    if (capacity_ >= MAX_RECORD_LENGTH) fail(failure::READ_ERROR);
+    grow(capacity_ * 2);
+  }
   for (;;) {
     ssize_t n = ::read(fd_, data_ + end_, capacity_ - end_);
     if (n < 0) {

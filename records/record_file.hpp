@@ -13,6 +13,8 @@ class RecordFile {
   enum class Direction { Read, Write };
   // Unit number of the standard output connection.
   static constexpr int STANDARD_OUTPUT_UNIT = -1;
+  // Longest input record kept in memory; a longer one is a read failure.
+  static constexpr std::size_t MAX_RECORD_LENGTH = std::size_t(64) << 20;
 
   RecordFile() = default;
   RecordFile(const RecordFile&) = delete;
@@ -78,9 +80,12 @@ class RecordFile {
   [[noreturn]] void fail(int failure_number) const;
 
  private:
-  // Bytes of the buffer kept inside the object: a whole input file of this
-  // system and every result file fit, so a run allocates nothing for them.
-  static constexpr std::size_t INLINE_CAPACITY = 8192;
+  // Bytes of the buffer kept inside the object: every result file of this
+  // system and its input files fit, so a run allocates nothing for them (a
+  // longer input is read in pieces; only a longer record or result file
+  // moves to the heap). Small, since the objects live on the stack and each
+  // page of it a run touches is a page fault.
+  static constexpr std::size_t INLINE_CAPACITY = 4096;
 
   bool fill_input();
   void flush_output();

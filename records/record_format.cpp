@@ -46,29 +46,56 @@ class RecordBuilder {
   std::size_t position_ = 0;
 };
 
-void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoItem& item) {
+// A field of fixed width at out; an item of another kind than the field's
+// gets asterisks.
+void render_sized_field(char* out, const FieldDescriptor& field, const IoItem& item) {
   switch (field.kind()) {
-    case FieldDescriptor::Kind::Text: {
-      std::string_view value = item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{};
-      std::size_t width = field.width() < 0 ? value.size() : static_cast<std::size_t>(field.width());
-      render_text(record.reserve(width), field.width(), value);
+    case FieldDescriptor::Kind::Text:
+      render_text(out, field.width(),
+                  item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{});
       return;
-    }
-    case FieldDescriptor::Kind::Integer: {
-      char* out = record.reserve(static_cast<std::size_t>(field.width()));
+    case FieldDescriptor::Kind::Integer:
       if (item.kind() == IoItem::Kind::Integer) render_integer(out, field.width(), item.integer_value());
-      else std::memset(out, '*', static_cast<std::size_t>(field.width()));  // item of another kind
+      else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
-    }
-    case FieldDescriptor::Kind::Fixed: {
-      char* out = record.reserve(static_cast<std::size_t>(field.width()));
+    case FieldDescriptor::Kind::Fixed:
       if (item.kind() == IoItem::Kind::Real) render_fixed(out, field.width(), field.decimals(), item.real_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
-    }
     default:
       return;
   }
+}
+
+void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoItem& item) {
+  if (field.kind() == FieldDescriptor::Kind::Text && field.width() < 0) {
+    // A: as wide as its item.
+    std::string_view value = item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{};
+    render_text(record.reserve(value.size()), -1, value);
+    return;
+  }
+  render_sized_field(record.reserve(static_cast<std::size_t>(field.width())), field, item);
+}
+
+// The walk over a format of fixed-width data fields alone: one record per
+// pass, laid out directly in the file's buffer. The same records as the
+// general walk: a field with no item left ends the record (and the write),
+// and items left at the end of the format start a new pass on a new record.
+void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
+  std::size_t next_item = 0;
+  do {
+    char* out = file.record_space(format.pass_width());
+    std::size_t length = 0;
+    for (const FieldDescriptor& d : format.descriptors()) {
+      for (int r = 0; r < std::max(d.repeat(), 1); ++r) {
+        if (next_item == items.size()) goto record_done;
+        render_sized_field(out + length, d, items[next_item++]);
+        length += static_cast<std::size_t>(d.width());
+      }
+    }
+  record_done:
+    file.end_record(length);
+  } while (next_item < items.size());
 }
 
 }  // namespace
@@ -89,6 +116,10 @@ std::size_t RecordFormat::reversion_point() const {
 }
 
 void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
+  if (format.fields_only()) {
+    write_fields_only(file, format, items);
+    return;
+  }
   struct Group {
     std::size_t first;  // index of the group's first member
     int left;           // passes still to make

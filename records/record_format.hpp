@@ -57,14 +57,28 @@ class FieldDescriptor {
 // constant list: nothing is parsed or allocated at run time.
 class RecordFormat {
  public:
-  constexpr explicit RecordFormat(std::span<const FieldDescriptor> descriptors) : descriptors_(descriptors) {}
+  constexpr explicit RecordFormat(std::span<const FieldDescriptor> descriptors) : descriptors_(descriptors) {
+    // A list of data fields of fixed widths alone, such as (F15.6) or
+    // (2F15.5): each pass over it is one record of its fields side by side.
+    fields_only_ = !descriptors.empty();
+    for (const FieldDescriptor& d : descriptors) {
+      if (!d.takes_item() || d.width() < 0) fields_only_ = false;
+      else pass_width_ += static_cast<std::size_t>(d.width()) * static_cast<std::size_t>(d.repeat() > 1 ? d.repeat() : 1);
+    }
+  }
   constexpr std::span<const FieldDescriptor> descriptors() const { return descriptors_; }
   // Where the walk resumes when items remain at the closing parenthesis: the
   // last group directly inside the outer parentheses, else the start.
   std::size_t reversion_point() const;
+  // Whether the format is data fields of fixed widths only, and the length
+  // of the record one whole pass over them lays out.
+  constexpr bool fields_only() const { return fields_only_; }
+  constexpr std::size_t pass_width() const { return pass_width_; }
 
  private:
   std::span<const FieldDescriptor> descriptors_;
+  bool fields_only_ = false;
+  std::size_t pass_width_ = 0;
 };
 
 class FormattedWriter {

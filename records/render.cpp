@@ -6,11 +6,12 @@
 #include <cstring>
 #include <system_error>
 
-// Every result record goes through these renderings, so they are written for
-// the cost of one call: the common magnitudes take 64-bit integer paths
-// (a 128-bit division is a library call, a 64-bit division by a constant a
-// multiply) and digits go out two at a time; the wide and the digit-string
-// paths keep every other float exact.
+// Every result field of a run goes through these renderings, so each has a
+// short path for the fields and magnitudes the programs write: 64-bit
+// integer arithmetic only (a 128-bit division is a library call), eight
+// digits converted at once without a loop, the field written in whole words.
+// The general paths behind them keep every other value and field exact; they
+// are kept out of line so that the short paths need few registers.
 
 namespace records {
 namespace {
@@ -96,6 +97,35 @@ void digits_exact(char* end, std::uint64_t value, int count) {
     std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
   }
   if (count == 1) end[-1] = static_cast<char>('0' + value);
+}
+
+// Eight characters in one word, the i-th in byte i (bits 8i to 8i + 7);
+// put8 stores them in that order whatever the machine's byte order.
+constexpr std::uint64_t BLANK_WORD = 0x2020202020202020ULL;
+constexpr std::uint64_t ZERO_WORD = 0x3030303030303030ULL;
+
+void put8(char* to, std::uint64_t chars) {
+  if constexpr (std::endian::native == std::endian::big) chars = __builtin_bswap64(chars);
+  std::memcpy(to, &chars, 8);
+}
+
+// The eight decimal digits of value (below 10^8) as characters, the first
+// in byte 0: the value split in halves of four digits, each half in pairs,
+// each pair in digits, both halves at once; no loop and no division.
+std::uint64_t eight_digits(std::uint32_t value) {
+  std::uint64_t x = (value / 10000) | (std::uint64_t(value % 10000) << 32);
+  std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // v / 100 for v < 10^4
+  x = hundreds | ((x - hundreds * 100) << 16);
+  std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // v / 10 for v < 100
+  x = tens | ((x - tens * 10) << 8);
+  return x + ZERO_WORD;
+}
+
+// The last count (1 to 8) digits of value (below 10^count) at the end of
+// the word, blanks before them.
+std::uint64_t digits_after_blanks(std::uint32_t value, int count) {
+  std::uint64_t leading = (std::uint64_t(1) << (8 * (8 - count))) - 1;  // bytes 0 to 7 - count
+  return eight_digits(value) - (0x1010101010101010ULL & leading);       // '0' - 0x10 is a blank
 }
 
 int digit_count(std::uint64_t value) {
@@ -258,9 +288,74 @@ void scale_value(float magnitude, int scale, uint128& quotient, Remainder& rest)
   if (!scale_wide(b, scale, quotient, rest)) scale_by_digits(magnitude, scale, quotient, rest);
 }
 
-}  // namespace
+// Magnitudes from 2^-63 up to 2^23 as mantissa * 2^-k with k from 1 to 63:
+// scaled by a power of ten up to 10^12 they stay below 2^64, and the scaled
+// value and its rounding come from one multiply and one shift.
+struct Short {
+  std::uint64_t mantissa;
+  int k;
+};
 
-void render_integer(char* out, int width, std::int32_t value) {
+bool short_form(std::uint32_t bits, Short& s) {
+  std::uint32_t biased = (bits >> 23) & 0xFF;
+  if (biased == 0 || biased >= 150 || biased < 150 - 63) return false;
+  s = {(bits & 0x7FFFFF) | 0x800000, 150 - static_cast<int>(biased)};
+  return true;
+}
+
+// round(mantissa * 10^scale * 2^-k), halfway cases away from zero.
+std::uint64_t scaled_rounded(Short s, int scale) {
+  std::uint64_t x = s.mantissa * POW10_64[scale];
+  std::uint64_t half = std::uint64_t(1) << (s.k - 1);
+  return (x >> s.k) + ((x & ((half << 1) - 1)) >= half ? 1 : 0);
+}
+
+// Fw.d for widths up to 16 and up to 8 decimals of a magnitude of short
+// form or zero, when it fits; false leaves the field to the general path.
+bool render_fixed_short(char* out, int width, int decimals, float value) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  if (width > 16 || decimals > 8) return false;
+  std::uint64_t scaled = 0;
+  bool negative = false;
+  if ((bits & 0x7FFFFFFF) != 0) {  // a zero of either sign gets no sign
+    Short s;
+    if (!short_form(bits, s)) return false;
+    scaled = scaled_rounded(s, decimals);
+    negative = (bits >> 31) != 0;
+  }
+  const std::uint64_t unit = POW10_64[decimals];
+  std::uint64_t integer = scaled / unit;  // below 10^8: at most 2^23 + 1
+  std::uint64_t fraction = scaled % unit;
+  int integer_digits = integer == 0 ? 0 : digit_count(integer);
+  int need = (negative ? 1 : 0) + integer_digits + 1 + decimals;
+  if (need > width) return false;
+  // Laid out right to left eight characters at a time in scratch space with
+  // room in front, then copied out.
+  char field[24];
+  put8(field + 8, BLANK_WORD);
+  put8(field + 16, BLANK_WORD);
+  char* end = field + sizeof field;
+  if (decimals > 0) put8(end - 8, digits_after_blanks(static_cast<std::uint32_t>(fraction), decimals));
+  end -= decimals;
+  *--end = '.';
+  if (integer_digits > 0) {
+    put8(end - 8, digits_after_blanks(static_cast<std::uint32_t>(integer), integer_digits));
+    end -= integer_digits;
+  } else if (need < width) {
+    *--end = '0';  // a single zero before the point when there is room
+  }
+  if (negative) *--end = '-';
+  if (width >= 8) {
+    std::memcpy(out, field + sizeof field - width, 8);
+    std::memcpy(out + width - 8, field + sizeof field - 8, 8);
+  } else {
+    std::memcpy(out, field + sizeof field - width, static_cast<std::size_t>(width));
+  }
+  return true;
+}
+
+// Iw for every value and field.
+[[gnu::noinline]] void render_integer_general(char* out, int width, std::int32_t value) {
   std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   int digits = digit_count(magnitude);
   if (digits + (value < 0 ? 1 : 0) > width) {
@@ -272,7 +367,8 @@ void render_integer(char* out, int width, std::int32_t value) {
   if (value < 0) out[width - digits - 1] = '-';
 }
 
-void render_fixed(char* out, int width, int decimals, float value) {
+// Fw.d for every value and field.
+[[gnu::noinline]] void render_fixed_general(char* out, int width, int decimals, float value) {
   if (!std::isfinite(value)) {
     render_non_finite(out, width, value);
     return;
@@ -338,6 +434,100 @@ void render_fixed(char* out, int width, int decimals, float value) {
   if (negative) *--end = '-';
 }
 
+constexpr int SIGNIFICANT = 7;
+constexpr std::uint64_t TOP = 10000000;  // 10^7
+
+// The free-form real field of a nonzero finite value rounded to the seven
+// digits (10^6 to 10^7 - 1) of decimal exponent E: value ~ 0.digits * 10^E.
+void lay_out_free_real(char* out, std::uint64_t digits, int exp10, bool negative) {
+  std::memcpy(out, "               ", FREE_REAL_WIDTH);
+  // The seven digits as characters in bytes 0 to 6.
+  std::uint64_t seven = eight_digits(static_cast<std::uint32_t>(digits)) >> 8;
+  if (exp10 >= 1 && exp10 <= SIGNIFICANT) {
+    // Fixed form "ddd.dddd": the point after the first E digits, in
+    // characters 3 to 10 of the field.
+    int cut = 8 * exp10;
+    std::uint64_t integer_part = seven & ((std::uint64_t(1) << cut) - 1);
+    std::uint64_t fraction_part = (seven >> cut) << cut << 8;
+    put8(out + 3, integer_part | (std::uint64_t('.') << cut) | fraction_part);
+    if (negative) out[2] = '-';
+    return;
+  }
+  // "0." and the seven digits in characters 2 to 10, then blanks (fixed form
+  // below 1) or "E", the exponent's sign and two digits.
+  put8(out + 4, seven | (BLANK_WORD & 0xFF00000000000000ULL));
+  out[2] = '0';
+  out[3] = '.';
+  if (exp10 != 0) {
+    int shown = exp10 < 0 ? -exp10 : exp10;
+    out[11] = 'E';
+    out[12] = exp10 < 0 ? '-' : '+';
+    out[13] = static_cast<char>('0' + shown / 10);
+    out[14] = static_cast<char>('0' + shown % 10);
+  }
+  if (negative) out[1] = '-';
+}
+
+// Decimal exponent E with 10^(E-1) <= magnitude < 10^E, or one less: a lower
+// bound from the binary exponent, floor(log10(2) * bit length) + 1.
+int exponent_estimate(Binary b) {
+  int bits = std::bit_width(b.mantissa) - 1 + b.exponent;  // 2^bits <= magnitude
+  return ((bits * 78913) >> 18) + 1;
+}
+
+// Every value: zero, non-finite and the magnitudes outside the short form.
+[[gnu::noinline]] void render_free_real_general(char* out, float value) {
+  if (!std::isfinite(value)) {
+    render_non_finite(out, FREE_REAL_WIDTH, value);
+    return;
+  }
+  if (value == 0.0f) {
+    std::memcpy(out, "   0.000000    ", FREE_REAL_WIDTH);
+    return;
+  }
+  float magnitude = std::fabs(value);
+  int exp10 = exponent_estimate(decompose(magnitude));
+  std::uint64_t digits;
+  Remainder rest;
+  auto scale = [&] {
+    uint128 wide;
+    scale_value(magnitude, SIGNIFICANT - exp10, wide, rest);
+    digits = wide >= TOP ? TOP : static_cast<std::uint64_t>(wide);  // only compared with TOP then
+  };
+  scale();
+  if (digits >= TOP) {
+    ++exp10;
+    scale();
+  }
+  if (rest != Remainder::Below) ++digits;  // halfway goes away from zero
+  if (digits == TOP) {
+    digits = TOP / 10;
+    ++exp10;
+  }
+  lay_out_free_real(out, digits, exp10, value < 0.0f);
+}
+
+}  // namespace
+
+void render_integer(char* out, int width, std::int32_t value) {
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (width >= 9 && width <= 16 && magnitude < 10000000) {
+    // Up to seven digits and a sign: blanks, then the number in the field's
+    // last eight bytes.
+    int digits = digit_count(magnitude);
+    std::uint64_t last = digits_after_blanks(magnitude, digits);
+    if (value < 0) last += std::uint64_t('-' - ' ') << (8 * (7 - digits));
+    put8(out, BLANK_WORD);
+    put8(out + width - 8, last);
+    return;
+  }
+  render_integer_general(out, width, value);
+}
+
+void render_fixed(char* out, int width, int decimals, float value) {
+  if (!render_fixed_short(out, width, decimals, value)) render_fixed_general(out, width, decimals, value);
+}
+
 std::size_t render_text(char* out, int width, std::string_view text) {
   if (width < 0) {
     std::memcpy(out, text.data(), text.size());
@@ -356,66 +546,25 @@ std::size_t render_text(char* out, int width, std::string_view text) {
 void render_free_integer(char* out, std::int32_t value) { render_integer(out, FREE_INTEGER_WIDTH, value); }
 
 void render_free_real(char* out, float value) {
-  constexpr int SIGNIFICANT = 7;
-  constexpr std::uint64_t TOP = 10000000;  // 10^7
-  constexpr int FIXED_FIELD = 11;          // the fixed form, then 4 blanks
-  if (!std::isfinite(value)) {
-    render_non_finite(out, FREE_REAL_WIDTH, value);
-    return;
-  }
-  std::memcpy(out, "   0.000000    ", FREE_REAL_WIDTH);
-  if (value == 0.0f) return;
-  bool negative = value < 0.0f;
-  float magnitude = std::fabs(value);
-  Binary b = decompose(magnitude);
-  // Decimal exponent E with 10^(E-1) <= magnitude < 10^E: first a lower bound
-  // from the binary exponent (floor(log10(2) * bit length)), then corrected.
-  int bits = std::bit_width(b.mantissa) - 1 + b.exponent;  // 2^bits <= magnitude
-  int exp10 = ((bits * 78913) >> 18) + 1;
-  uint128 scaled;
-  Remainder rest;
-  scale_value(magnitude, SIGNIFICANT - exp10, scaled, rest);
-  if (scaled >= TOP) {
-    ++exp10;
-    scale_value(magnitude, SIGNIFICANT - exp10, scaled, rest);
-  }
-  std::uint64_t digits = static_cast<std::uint64_t>(scaled);  // below 10^7
-  if (rest != Remainder::Below) ++digits;  // halfway goes away from zero
-  if (digits == TOP) {
-    digits = TOP / 10;
-    ++exp10;
-  }
-  char* start;
-  if (exp10 >= 0 && exp10 <= SIGNIFICANT) {
-    // Fixed form: 7 - E decimals; below 1 it is "0." and 7 decimals.
-    int decimals = SIGNIFICANT - exp10;
-    std::uint64_t unit = POW10_64[decimals];
-    char* end = out + FIXED_FIELD;
-    digits_exact(end, digits % unit, decimals);
-    end -= decimals;
-    *--end = '.';
-    if (exp10 == 0) {
-      *--end = '0';
-    } else {
-      digits_exact(end, digits / unit, exp10);
-      end -= exp10;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  Short s;
+  if (short_form(bits, s)) {
+    // Magnitudes from 2^-63 to 2^23 with E from -5 on: the seven digits
+    // from one multiply and shift. floor(magnitude * 10^(7 - E)) >= 10^7
+    // tells that E is one more; the scale is then one less, still at least 0.
+    int exp10 = exponent_estimate({static_cast<std::uint32_t>(s.mantissa), -s.k});
+    if (SIGNIFICANT - exp10 <= 12) {
+      if ((s.mantissa * POW10_64[SIGNIFICANT - exp10]) >> s.k >= TOP) ++exp10;
+      std::uint64_t digits = scaled_rounded(s, SIGNIFICANT - exp10);
+      if (digits == TOP) {
+        digits = TOP / 10;
+        ++exp10;
+      }
+      lay_out_free_real(out, digits, exp10, (bits >> 31) != 0);
+      return;
     }
-    start = end;
-  } else {
-    // Exponent form: "0.ddddddd" then "E", the exponent's sign and two digits.
-    char* end = out + FREE_REAL_WIDTH;
-    int shown = exp10 < 0 ? -exp10 : exp10;
-    digits_exact(end, static_cast<std::uint64_t>(shown), 2);
-    end -= 2;
-    *--end = exp10 < 0 ? '-' : '+';
-    *--end = 'E';
-    digits_exact(end, digits, SIGNIFICANT);
-    end -= SIGNIFICANT;
-    *--end = '.';
-    *--end = '0';
-    start = end;
   }
-  if (negative) start[-1] = '-';
+  render_free_real_general(out, value);
 }
 
 }  // namespace records

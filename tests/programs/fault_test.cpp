@@ -402,6 +402,29 @@ TEST(FolderNames, InputThatIsAFolderIsTheReadFailure39) {
   }
 }
 
+// An input that never ends a record (an endless device) is a read failure
+// once the record passes the longest length kept in memory, not a run that
+// eats all memory.
+TEST(EndlessInput, RecordWithoutEndIsTheReadFailure39) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+  {
+    ScratchDir dir;
+    fs::create_symlink("/dev/zero", dir.path() / "BeamIn.txt");
+    dir.write("BeamOut.txt", OLD);
+    Outcome o = run({STEPSPAN_PROGRAM, dir.path()});
+    EXPECT_FALSE(o.hung);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.out, beam_error_line(39));
+    EXPECT_EQ(dir.read("BeamOut.txt"), OLD);
+  }
+  {
+    ScratchDir dir;
+    fs::create_symlink("/dev/zero", dir.path() / "weight.inp");
+    expect_fatal(run({LATTICEMASS_PROGRAM, dir.path()}), "latticemass", 39, dir.file("weight.inp"));
+    EXPECT_FALSE(dir.exists("weight.out"));
+  }
+}
+
 TEST(FolderNames, ResultThatIsAFolderIsTheOpenFailure9) {
   {
     ScratchDir dir;
