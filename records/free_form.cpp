@@ -1,6 +1,8 @@
 #include "records/free_form.hpp"
 
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,30 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
+
+// Powers of ten exact in single precision (5^10 < 2^24).
+constexpr float SHORT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// 10^0 to 10^18.
+constexpr std::uint64_t POW10_64[] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL};
 
 // A failure inside one read: carried to the read's end, where it becomes a
 // status or a fatal failure.
@@ -88,7 +114,9 @@ class Scanner {
       return v;
     }
     v.quoted = true;
-    quoted_.clear();
+    if (!quoted_) quoted_.emplace();
+    std::string& quoted = *quoted_;
+    quoted.clear();
     ++position_;
     for (;;) {
       if (position_ == record_.size()) {
@@ -103,11 +131,66 @@ class Scanner {
           break;
         }
       }
-      if (quoted_.size() == FreeFormReader::MAX_TEXT) throw ReadFailure{failure::SYNTAX_ERROR};
-      quoted_.push_back(d);
+      if (quoted.size() == FreeFormReader::MAX_TEXT) throw ReadFailure{failure::SYNTAX_ERROR};
+      quoted.push_back(d);
     }
-    v.text = quoted_;
+    v.text = quoted;
     return v;
+  }
+
+  // The short path of a numeric item: a token of an optional sign, 1 to 19
+  // digits and at most one point, nothing else, read in one pass over its
+  // characters. An integer item takes a value without a point up to
+  // 2147483647; a real item at most seven significant digits and a power of
+  // ten from -10 to 10, which one exact single-precision multiply or divide
+  // converts with correct rounding (the same as the general conversion).
+  // Every other token (exponents, logical values, repeat counts, longer
+  // mantissas, anything malformed) is left untouched to the general path:
+  // returns false.
+  bool take_short_number(const IoItem& item) {
+    const char* p = record_.data() + position_;
+    const char* const end = record_.data() + record_.size();
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    const char* const first_digit = p;
+    const char* point = nullptr;
+    std::uint64_t mantissa = 0;  // all digits, the point left out
+    int trailing_zeros = 0;      // zeros after the last nonzero digit
+    for (; p != end; ++p) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - unsigned{'0'};
+      if (d <= 9) {
+        mantissa = mantissa * 10 + d;
+        trailing_zeros = d == 0 ? trailing_zeros + 1 : 0;
+        continue;
+      }
+      if (*p != '.' || point != nullptr) break;
+      point = p;
+    }
+    if (p != end && !ends_value(*p)) return false;
+    // Up to 19 digits: the mantissa is exact in 64 bits.
+    const std::ptrdiff_t count = (p - first_digit) - (point != nullptr ? 1 : 0);
+    if (count == 0 || count > 19) return false;
+    if (item.kind() == IoItem::Kind::Integer) {
+      if (point != nullptr || mantissa > 2147483647u) return false;
+      const auto value = static_cast<std::int32_t>(mantissa);
+      item.integer_target() = negative ? -value : value;
+    } else {
+      float magnitude = 0.0f;
+      if (mantissa != 0) {
+        // value = significant digits * 10^power
+        const std::uint64_t digits = mantissa / POW10_64[trailing_zeros];
+        if (digits >= 10000000) return false;
+        const int fraction = point != nullptr ? static_cast<int>(p - point - 1) : 0;
+        const int power = trailing_zeros - fraction;
+        if (power < -10 || power > 10) return false;
+        const float d = static_cast<float>(digits);
+        magnitude = power >= 0 ? d * SHORT_POW10[power] : d / SHORT_POW10[-power];
+      }
+      item.real_target() = negative ? -magnitude : magnitude;
+    }
+    position_ = static_cast<std::size_t>(p - record_.data());
+    after_value_ = true;
+    return true;
   }
 
   // "r*" stood for null values: what follows is their separator, as after a
@@ -117,8 +200,8 @@ class Scanner {
   // Keeps a copy of a value for the items of a repeat count, since the
   // record it stands in may be left behind.
   Value keep(const Value& v) {
-    if (v.text.data() != kept_.data()) kept_.assign(v.text);
-    return Value{v.quoted, kept_};
+    if (!kept_ || v.text.data() != kept_->data()) kept_.emplace(v.text);
+    return Value{v.quoted, *kept_};
   }
 
  private:
@@ -131,8 +214,9 @@ class Scanner {
   std::string_view record_;
   std::size_t position_ = 0;
   bool after_value_ = false;  // a value stands before, with no comma after it yet
-  std::string quoted_;
-  std::string kept_;
+  // Made only when a quoted text or a repeat count occurs.
+  std::optional<std::string> quoted_;
+  std::optional<std::string> kept_;
 };
 
 void assign(const IoItem& item, const Value& v) {
@@ -171,6 +255,7 @@ void read_items(RecordFile& file, std::span<const IoItem> items) {
     bool null;
     if (!scanner.find_value(null)) return;  // a slash ends the read
     if (null) continue;
+    if (item.kind() != IoItem::Kind::Text && scanner.take_short_number(item)) continue;
     std::uint64_t count;
     bool has_value;
     if (scanner.repeat_count(count, has_value)) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -47,15 +48,33 @@ Decimal normalise(const ScannedNumber& n) {
   return d;
 }
 
-// Converts digits * 10^power with from_chars, which rounds correctly.
-template <class T>
-std::errc convert_decimal(const Decimal& d, T& value) {
+// Converts digits * 10^power with the C library's correctly rounded
+// conversion (std::from_chars for reals would pull the library's memory
+// resources into the programs, whose set-up and tear-down every run would
+// pay). The text is digits, 'e' and the power only, which every locale reads
+// alike. A value beyond the range, which the library gives as an infinity or
+// zero, is result_out_of_range, as the callers expect.
+std::string decimal_text(const Decimal& d) {
   std::string text = d.digits;
   text += 'e';
   char exponent[24];
   auto end = std::to_chars(exponent, exponent + sizeof exponent, d.last_power).ptr;
   text.append(exponent, end);
-  return std::from_chars(text.data(), text.data() + text.size(), value).ec;
+  return text;
+}
+
+std::errc convert_decimal(const Decimal& d, float& value) {
+  const float v = std::strtof(decimal_text(d).c_str(), nullptr);
+  if (std::isinf(v) || v == 0.0f) return std::errc::result_out_of_range;
+  value = v;
+  return std::errc{};
+}
+
+std::errc convert_decimal(const Decimal& d, double& value) {
+  const double v = std::strtod(decimal_text(d).c_str(), nullptr);
+  if (std::isinf(v) || v == 0.0) return std::errc::result_out_of_range;
+  value = v;
+  return std::errc{};
 }
 
 // Powers of ten exact in single precision (5^10 < 2^24).

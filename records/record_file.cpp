@@ -94,6 +94,7 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
     fail(number);
   }
   fd_ = fd;
+  update_write_room();
   return 0;
 }
 
@@ -104,6 +105,7 @@ void RecordFile::open_standard_output() {
   carriage_control_ = true;
   reset_buffer();
   fd_ = STDOUT_FILENO;
+  update_write_room();
 }
 
 void RecordFile::close() {
@@ -115,6 +117,7 @@ void RecordFile::close() {
     } catch (const IoFailure&) {
       ::close(fd);
       fd_ = -1;
+      update_write_room();
       throw;
     }
   }
@@ -127,17 +130,20 @@ void RecordFile::reset_buffer() {
   heap_.reset();
   data_ = inline_;
   capacity_ = INLINE_CAPACITY;
-  begin_ = end_ = scanned_ = pending_ = 0;
+  begin_ = end_ = scanned_ = 0;
+  update_write_room();
 }
 
 void RecordFile::grow(std::size_t capacity) {
   if (capacity > MAX_RECORD_LENGTH) capacity = MAX_RECORD_LENGTH;
-  // The bytes read or written, and the record being laid out.
+  // The bytes read or written, and the record being laid out: the whole
+  // buffer, since a record laid out in place may fill any of it.
   std::unique_ptr<char[]> bigger(new char[capacity]);
-  std::memcpy(bigger.get(), data_, end_ + pending_);
+  std::memcpy(bigger.get(), data_, capacity_);
   heap_ = std::move(bigger);
   data_ = heap_.get();
   capacity_ = capacity;
+  update_write_room();
 }
 
 void RecordFile::fail(int failure_number) const {
@@ -223,17 +229,52 @@ std::string_view RecordFile::get_record() {
   return record;
 }
 
+void RecordFile::skip_records(int count) {
+  const bool readable = fd_ >= 0 && direction_ == Direction::Read && !ended_by_eof_record_;
+  for (; count > 0; --count) {
+    // A whole line in the buffer that is not a control-Z record is passed
+    // over here; every other record (one still to be read in, the last line
+    // of the file, a control-Z record) and every failure is left to
+    // get_record.
+    const void* lf = readable ? std::memchr(data_ + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
+    if (lf == nullptr || data_[begin_] == END_OF_FILE_MARK) {
+      get_record();
+      continue;
+    }
+    begin_ = scanned_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
+  }
+}
+
 void RecordFile::put_record(std::string_view text) {
   char* at = record_space(text.size());
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
   end_record(text.size());
 }
 
+void RecordFile::put_records(std::string_view records) {
+  if (carriage_control_) {
+    // Each record goes out on its own, its first character as carriage control.
+    while (!records.empty()) {
+      std::size_t end = records.find('\n');
+      std::size_t length = end == std::string_view::npos ? records.size() : end;
+      if (length > 0 && records[length - 1] == '\r') --length;
+      put_record(records.substr(0, length));
+      records.remove_prefix(end == std::string_view::npos ? records.size() : end + 1);
+    }
+    return;
+  }
+  if (records.empty()) return;
+  // A result file takes them as they stand (the room asked for covers them
+  // and two bytes more).
+  char* out = record_space(records.size());
+  std::memcpy(out, records.data(), records.size());
+  end_ += records.size();
+}
+
 char* RecordFile::make_room(std::size_t length) {
   if (fd_ < 0 || direction_ != Direction::Write) fail(failure::WRITE_ERROR);
   std::size_t need = end_ + length + 2;
   if (need > capacity_) grow(std::max(need, 2 * capacity_));
-  if (length > pending_) pending_ = length;
   return data_ + end_;
 }
 

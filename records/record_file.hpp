@@ -48,9 +48,18 @@ class RecordFile {
   // IoFailure(39) when the file cannot be read.
   std::string_view get_record();
 
+  // Reads count records and drops them: the same as count calls of
+  // get_record, with the same failures.
+  void skip_records(int count);
+
   // Ends one output record with the given text: CR LF after it in a file; on
   // the standard output the first character is carriage control.
   void put_record(std::string_view text);
+
+  // Whole records at once, laid out as they stand in a result file: each
+  // record's text (holding no line feed) followed by CR LF. The same as
+  // put_record for each in turn.
+  void put_records(std::string_view records);
 
   // The same for a record laid out in place: record_space(length) gives room
   // for length characters of the next record, valid until the next call on
@@ -59,15 +68,13 @@ class RecordFile {
   // its first length characters (at most the room given).
   char* record_space(std::size_t length) {
     // The record, then its CR LF.
-    if (fd_ < 0 || direction_ != Direction::Write || end_ + length + 2 > capacity_) return make_room(length);
-    if (length > pending_) pending_ = length;
+    if (end_ + length + 2 > write_room_) return make_room(length);
     return data_ + end_;
   }
   void end_record(std::size_t length) {
     char* text = data_ + end_;
     text[length] = '\r';
     text[length + 1] = '\n';
-    pending_ = 0;
     if (carriage_control_) {
       write_console_record(length);
       return;
@@ -93,6 +100,7 @@ class RecordFile {
   void write_console_record(std::size_t length);
   void grow(std::size_t capacity);
   void reset_buffer();
+  void update_write_room() { write_room_ = fd_ >= 0 && direction_ == Direction::Write ? capacity_ : 0; }
 
   int fd_ = -1;
   int unit_ = 0;
@@ -109,7 +117,9 @@ class RecordFile {
   std::size_t begin_ = 0;     // input: start of the unread bytes
   std::size_t end_ = 0;       // input: end of the bytes read; output: end of the records
   std::size_t scanned_ = 0;   // input: bytes from begin_ known to hold no line feed
-  std::size_t pending_ = 0;   // output: room given to the record being laid out
+  // The buffer's capacity while open for writing, else 0: the one test a
+  // record laid out in place needs.
+  std::size_t write_room_ = 0;
   char inline_[INLINE_CAPACITY];
 };
 

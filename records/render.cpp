@@ -323,6 +323,27 @@ bool render_fixed_short(char* out, int width, int decimals, float value) {
     scaled = scaled_rounded(s, decimals);
     negative = (bits >> 31) != 0;
   }
+  // 1 to 7 decimals with at most eight digits to show, counting the zero
+  // before the point of a value below 1: all digits from one conversion,
+  // the point put in between by shifts, the field in two words.
+  if (width >= 9 && decimals >= 1 && decimals <= 7 && scaled < POW10_64[8]) {
+    int shown = digit_count(scaled);
+    if (shown < decimals + 1) shown = decimals + 1;
+    if ((negative ? 1 : 0) + shown + 1 <= width) {
+      // The digits in bytes 8 - shown to 7 of w, blanks before them.
+      std::uint64_t w = digits_after_blanks(static_cast<std::uint32_t>(scaled), shown);
+      // The field's last nine characters are w's integer bytes (0 to
+      // 7 - decimals), the point, then w's fraction bytes.
+      const int cut = 8 * (8 - decimals);
+      const std::uint64_t integer_bytes = (w >> 8) & ((std::uint64_t(1) << (cut - 8)) - 1);
+      const std::uint64_t fraction_bytes = w & ~((std::uint64_t(1) << cut) - 1);
+      put8(out, BLANK_WORD);
+      out[width - 9] = static_cast<char>(w & 0xFF);
+      put8(out + width - 8, integer_bytes | (std::uint64_t('.') << (cut - 8)) | fraction_bytes);
+      if (negative) out[width - 9 + 7 - shown] = '-';
+      return true;
+    }
+  }
   const std::uint64_t unit = POW10_64[decimals];
   std::uint64_t integer = scaled / unit;  // below 10^8: at most 2^23 + 1
   std::uint64_t fraction = scaled % unit;
@@ -439,7 +460,7 @@ constexpr std::uint64_t TOP = 10000000;  // 10^7
 
 // The free-form real field of a nonzero finite value rounded to the seven
 // digits (10^6 to 10^7 - 1) of decimal exponent E: value ~ 0.digits * 10^E.
-void lay_out_free_real(char* out, std::uint64_t digits, int exp10, bool negative) {
+[[gnu::always_inline]] inline void lay_out_free_real(char* out, std::uint64_t digits, int exp10, bool negative) {
   std::memcpy(out, "               ", FREE_REAL_WIDTH);
   // The seven digits as characters in bytes 0 to 6.
   std::uint64_t seven = eight_digits(static_cast<std::uint32_t>(digits)) >> 8;
@@ -511,6 +532,21 @@ int exponent_estimate(Binary b) {
 
 void render_integer(char* out, int width, std::int32_t value) {
   std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (width >= 9 && width <= 16 && magnitude < 100) {
+    // One or two digits (counts, numbers of bars and nodes): blanks, then
+    // the digits from the table of pairs and the sign before them.
+    put8(out, BLANK_WORD);
+    put8(out + width - 8, BLANK_WORD);
+    char* end = out + width;
+    std::memcpy(end - 2, DIGIT_PAIRS + 2 * magnitude, 2);
+    int digits = 2;
+    if (magnitude < 10) {
+      end[-2] = ' ';
+      digits = 1;
+    }
+    if (value < 0) end[-1 - digits] = '-';
+    return;
+  }
   if (width >= 9 && width <= 16 && magnitude < 10000000) {
     // Up to seven digits and a sign: blanks, then the number in the field's
     // last eight bytes.
@@ -524,7 +560,9 @@ void render_integer(char* out, int width, std::int32_t value) {
   render_integer_general(out, width, value);
 }
 
-void render_fixed(char* out, int width, int decimals, float value) {
+// Kept out of line: inlined into RenderedFields::fill it would make every
+// memo lookup save and restore the registers of the whole rendering.
+[[gnu::noinline]] void render_fixed(char* out, int width, int decimals, float value) {
   if (!render_fixed_short(out, width, decimals, value)) render_fixed_general(out, width, decimals, value);
 }
 
@@ -543,8 +581,6 @@ std::size_t render_text(char* out, int width, std::string_view text) {
   return w;
 }
 
-void render_free_integer(char* out, std::int32_t value) { render_integer(out, FREE_INTEGER_WIDTH, value); }
-
 void render_free_real(char* out, float value) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   Short s;
@@ -552,10 +588,17 @@ void render_free_real(char* out, float value) {
     // Magnitudes from 2^-63 to 2^23 with E from -5 on: the seven digits
     // from one multiply and shift. floor(magnitude * 10^(7 - E)) >= 10^7
     // tells that E is one more; the scale is then one less, still at least 0.
-    int exp10 = exponent_estimate({static_cast<std::uint32_t>(s.mantissa), -s.k});
+    // The mantissa has 24 bits, so 2^(23 - k) <= magnitude.
+    int exp10 = (((23 - s.k) * 78913) >> 18) + 1;
     if (SIGNIFICANT - exp10 <= 12) {
-      if ((s.mantissa * POW10_64[SIGNIFICANT - exp10]) >> s.k >= TOP) ++exp10;
-      std::uint64_t digits = scaled_rounded(s, SIGNIFICANT - exp10);
+      std::uint64_t x = s.mantissa * POW10_64[SIGNIFICANT - exp10];
+      if (x >> s.k >= TOP) {
+        ++exp10;
+        x = s.mantissa * POW10_64[SIGNIFICANT - exp10];
+      }
+      // Rounded, halfway away from zero: x + 2^(k-1) stays below 2^64, as
+      // k is at most 44 here.
+      std::uint64_t digits = (x + (std::uint64_t(1) << (s.k - 1))) >> s.k;
       if (digits == TOP) {
         digits = TOP / 10;
         ++exp10;
@@ -565,6 +608,15 @@ void render_free_real(char* out, float value) {
     }
   }
   render_free_real_general(out, value);
+}
+
+const RenderedFields::Slot& RenderedFields::fill(unsigned slot, float value) {
+  Slot& s = slots_[slot];
+  if (decimals_ < 0) render_free_real(s.text, value);
+  else render_fixed(s.text, width_, decimals_, value);
+  s.bits = std::bit_cast<std::uint32_t>(value);
+  filled_ |= 1u << slot;
+  return s;
 }
 
 }  // namespace records

@@ -164,18 +164,24 @@ void SMAIN_STATIK2(const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
 
   // Sizing pass 1 finds the largest solid-rod radius R; pass 2 sizes every
   // bar again with R as reference, so no bar is thinner than 0.2 R, and adds
-  // up the weights. A tube leaves the radius variable at R.
-  float BAR_WEIGHT = 0.0f;
+  // up the weights. A tube leaves the radius variable at R. The reference
+  // radius only sets the lower limit a bar's radius is raised to, so each
+  // bar's stress and buckling checks are made once and finished in each pass
+  // against that pass's reference: the same values as sizing it twice. Pass
+  // 1 looks only at the radius (its weights are never used), pass 2 at both.
+  BarSize SIZES[NUM_BARS];
+  for (int b = 1; b <= NUM_BARS; ++b) SIZES[b - 1] = size_bar(F(b), L(b));
   float R = 0.0f;
   for (int b = 1; b <= NUM_BARS; ++b) {
-    float radius = 0.0f;
-    SBARWGT2(BAR_WEIGHT, F(b), L(b), radius);
+    const float reference = 0.0f;
+    const float radius = SIZES[b - 1].solid ? lower_limited(SIZES[b - 1], reference) : reference;
     if (radius > R) R = radius;
   }
+  float BAR_WEIGHT = 0.0f;
   WEIGHT = 0.0f;
   for (int b = 1; b <= NUM_BARS; ++b) {
     float radius = R;
-    SBARWGT2(BAR_WEIGHT, F(b), L(b), radius);
+    finish_bar(SIZES[b - 1], L(b), BAR_WEIGHT, radius);
     RADII[b - 1] = radius;
     WEIGHT = stored(double(BAR_WEIGHT) + double(WEIGHT));
   }

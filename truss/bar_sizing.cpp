@@ -14,13 +14,11 @@ float stored(double x) { return static_cast<float>(x); }
 // rounds against.
 constexpr float SIGMA = 1.427e8f;      // allowable stress
 constexpr float E = 2.1e11f;           // elastic modulus (210000003072)
-constexpr float DENSITY = 7850.0f;     // weight per unit volume
-constexpr float PI = 3.1415927f;       // in all area and stress formulas
+using sizing::PI;
+using sizing::T;
+using sizing::T2;
 constexpr float PI3 = 31.006279f;      // single-precision cube of PI, buckling
-constexpr float T = 0.001f;            // tube wall thickness
-constexpr float T2 = 1.0000001e-6f;    // single-precision square of T
 constexpr float T4 = 1.0000002e-12f;   // single-precision fourth power of T
-constexpr float MIN_FRACTION = 0.2f;   // lower radius limit / reference radius
 constexpr float TUBE_START = 0.2f;     // first guess of a tube's inner radius
 constexpr float TOLERANCE = 1e-12f;    // residual that ends the tube iteration
 constexpr int MAX_UPDATES = 25;
@@ -50,55 +48,45 @@ float tube_radius_for_buckling(float g) {
 
 }  // namespace
 
-void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {
-  // No bar may be thinner than a fixed fraction of the reference radius.
-  const float Rmin = stored(double(RADIUS) * double(MIN_FRACTION));
+BarSize size_bar(const float& FORCE, const float& LENGTH) {
   const float F = FORCE;
   const float L = LENGTH;
-
-  bool solid = true;
-  float r = 0.0f;
+  BarSize size;
 
   if (F < 0.0f) {
     // Tension: a solid rod carrying the force at the allowable stress.
-    r = stored(std::sqrt(double(-F) / double(PI) / double(SIGMA)));
-    if (r < Rmin) r = Rmin;
-  } else {
-    // Compression (also zero and not-a-number). Stress check: q is the
-    // required area over pi; a rod up to the area of the tube wall alone,
-    // a tube of wall t beyond it.
-    const float q = stored(double(F) / double(PI) / double(SIGMA));
-    const bool stress_solid = q < T2;
-    const float rs = stress_solid ? stored(std::sqrt(double(q)))
-                                  : stored((double(q) - double(T2)) * 0.5 / double(T));
-
-    // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must reach
-    // for the Euler load of the pin-ended bar to equal F.
-    const float g =
-        stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
-    const bool buckling_solid = g <= T4;
-    const float rb = buckling_solid ? stored(std::pow(double(g), 0.25))
-                                    : tube_radius_for_buckling(g);
-
-    // Either check asking for a tube makes the bar a tube; where both give the
-    // same kind, the larger radius governs.
-    solid = stress_solid && buckling_solid;
-    if (stress_solid == buckling_solid) {
-      r = (rs < rb) ? rb : rs;
-    } else {
-      r = stress_solid ? rb : rs;
-    }
-    if (r < Rmin) r = Rmin;
+    size.r = stored(std::sqrt(double(-F) / double(PI) / double(SIGMA)));
+    return size;
   }
+  // Compression (also zero and not-a-number). Stress check: q is the
+  // required area over pi; a rod up to the area of the tube wall alone,
+  // a tube of wall t beyond it.
+  const float q = stored(double(F) / double(PI) / double(SIGMA));
+  const bool stress_solid = q < T2;
+  const float rs = stress_solid ? stored(std::sqrt(double(q)))
+                                : stored((double(q) - double(T2)) * 0.5 / double(T));
 
-  if (solid) {
-    BAR_WEIGHT = stored(double(r) * double(PI) * double(r) * double(L) * double(DENSITY));
-    RADIUS = r;
+  // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must reach
+  // for the Euler load of the pin-ended bar to equal F.
+  const float g =
+      stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
+  const bool buckling_solid = g <= T4;
+  const float rb = buckling_solid ? stored(std::pow(double(g), 0.25))
+                                  : tube_radius_for_buckling(g);
+
+  // Either check asking for a tube makes the bar a tube; where both give the
+  // same kind, the larger radius governs.
+  size.solid = stress_solid && buckling_solid;
+  if (stress_solid == buckling_solid) {
+    size.r = (rs < rb) ? rb : rs;
   } else {
-    // A tube reports no radius of its own: RADIUS keeps the reference.
-    BAR_WEIGHT = stored((double(r) * 2.0 * double(T) + double(T2)) * double(PI) * double(L) *
-                        double(DENSITY));
+    size.r = stress_solid ? rb : rs;
   }
+  return size;
+}
+
+void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {
+  finish_bar(size_bar(FORCE, LENGTH), LENGTH, BAR_WEIGHT, RADIUS);
 }
 
 }  // namespace truss

@@ -1,15 +1,15 @@
 #include "truss/result_files.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-#include "records/free_form.hpp"
-#include "records/record_format.hpp"
+#include "records/record_file.hpp"
+#include "records/render.hpp"
 
 namespace truss {
 namespace {
 
-using records::FreeFormWriter;
-using records::IoItem;
 using records::RecordFile;
 
 constexpr int UNIT = 10;
@@ -18,34 +18,58 @@ void open_result(RecordFile& file, const char* name) {
   file.open(UNIT, name, RecordFile::Direction::Write, false);
 }
 
-void write_text(RecordFile& file, const char* text) {
-  const IoItem items[] = {IoItem::text(text)};
-  FreeFormWriter::write(file, items);
+// The records below are laid out in place as FreeFormWriter lays out their
+// items: a blank, then a text item as it is, an integer item in 12
+// characters, a real item in 15.
+
+// A text item alone (none for an empty record).
+template <std::size_t N>
+void write_text(RecordFile& file, const char (&text)[N]) {
+  constexpr std::size_t length = 1 + (N - 1);
+  char* out = file.record_space(length);
+  out[0] = ' ';
+  std::memcpy(out + 1, text, N - 1);
+  file.end_record(length);
 }
 
-void write_empty(RecordFile& file) { FreeFormWriter::write(file, {}); }
+void write_empty(RecordFile& file) { write_text(file, ""); }
 
-void write_labelled(RecordFile& file, const char* text, float value) {
-  const IoItem items[] = {IoItem::text(text), IoItem::real(value)};
-  FreeFormWriter::write(file, items);
+// A text item and a real item.
+template <std::size_t N>
+void write_labelled(RecordFile& file, const char (&text)[N], float value) {
+  constexpr std::size_t length = 1 + (N - 1) + records::FREE_REAL_WIDTH;
+  char* out = file.record_space(length);
+  out[0] = ' ';
+  std::memcpy(out + 1, text, N - 1);
+  records::render_free_real(out + N, value);
+  file.end_record(length);
 }
 
-// One record per bar: its number, then one or two of its values.
-void write_bar_records(RecordFile& file, const float (&first)[NUM_BARS], const float* second) {
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) {
-    const float& a = first[i - 1];
-    if (second == nullptr) {
-      const IoItem items[] = {IoItem::integer(i), IoItem::real(a)};
-      FreeFormWriter::write(file, items);
-    } else {
-      const IoItem items[] = {IoItem::integer(i), IoItem::real(a), IoItem::real(second[i - 1])};
-      FreeFormWriter::write(file, items);
-    }
-  }
+// An integer item and real items: the bar and angle records.
+constexpr std::size_t NUMBER_END = 1 + records::FREE_INTEGER_WIDTH;
+static_assert(RADII_RECORD_LENGTH == NUMBER_END + 2 * records::FREE_REAL_WIDTH);
+
+void lay_out_number(char* out, std::int32_t number) {
+  out[0] = ' ';
+  records::render_free_integer(out + 1, number);
 }
 
-constexpr records::FieldDescriptor POINT_FIELDS[] = {records::FieldDescriptor::fixed(15, 5, 2)};
-constexpr records::RecordFormat POINT_FORMAT{POINT_FIELDS};
+// Records of a number and one real: the bar angles, the bar forces.
+void write_numbered(RecordFile& file, std::int32_t number, float value) {
+  constexpr std::size_t length = NUMBER_END + records::FREE_REAL_WIDTH;
+  char* out = file.record_space(length);
+  lay_out_number(out, number);
+  records::render_free_real(out + NUMBER_END, value);
+  file.end_record(length);
+}
+
+void put_radii_records(RecordFile& file, const RadiiRecords& radii) {
+  file.put_records({radii.text, sizeof radii.text});
+}
+
+// (2F15.5): a point's x and y side by side.
+constexpr int POINT_WIDTH = 15;
+constexpr int POINT_DECIMALS = 5;
 
 // Design node i of the path (1-based), or a fixed node at (x, y).
 struct PathPoint {
@@ -78,7 +102,21 @@ void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[D
   }
 }
 
-void write_weight_file(const TrussResults& r) {
+void lay_out_radii_records(const float (&RADII)[NUM_BARS], const float (&LENGTHS)[NUM_BARS],
+                           RadiiRecords& radii) {
+  // Every tube has the reference radius, and many bars share a length.
+  records::RenderedFields reals;
+  for (std::int32_t i = 1; i <= NUM_BARS; ++i) {
+    char* out = radii.record(i);
+    lay_out_number(out, i);
+    reals.render(out + NUMBER_END, RADII[i - 1]);
+    reals.render(out + NUMBER_END + records::FREE_REAL_WIDTH, LENGTHS[i - 1]);
+    out[RADII_RECORD_LENGTH] = '\r';
+    out[RADII_RECORD_LENGTH + 1] = '\n';
+  }
+}
+
+void write_weight_file(const TrussResults& r, const RadiiRecords& radii) {
   RecordFile file;
   open_result(file, "weight.out");
   write_text(file, "Weight output file");
@@ -86,19 +124,16 @@ void write_weight_file(const TrussResults& r) {
   write_labelled(file, "WEIGHT = ", r.WEIGHT);
   write_empty(file);
   write_text(file, "BAR ANGLES:");
-  for (std::int32_t i = 1; i <= 6; ++i) {
-    const IoItem items[] = {IoItem::integer(i), IoItem::real(r.ANGLES[i - 1])};
-    FreeFormWriter::write(file, items);
-  }
+  for (std::int32_t i = 1; i <= 6; ++i) write_numbered(file, i, r.ANGLES[i - 1]);
   write_empty(file);
   write_labelled(file, "MINDIST = ", r.MINDIST);
   write_labelled(file, "MAXDIST = ", r.MAXDIST);
   write_empty(file);
   write_text(file, "BAR FORCES:");
-  write_bar_records(file, r.FORCES, nullptr);
+  for (std::int32_t i = 1; i <= NUM_BARS; ++i) write_numbered(file, i, r.FORCES[i - 1]);
   write_empty(file);
   write_text(file, "BAR RADII:");
-  write_bar_records(file, r.RADII, r.LENGTHS);
+  put_radii_records(file, radii);
   file.close();
 }
 
@@ -107,17 +142,21 @@ void write_plot_file(const float (&PLOTX)[PLOT_POINTS], const float (&PLOTY)[PLO
   open_result(file, "trussplot.out");
   write_text(file, "XY COORDINATES OF TRUSS PLOTTING");
   write_empty(file);
+  // Each node is visited twice by the path, and many share a coordinate.
+  records::RenderedFields fields(POINT_WIDTH, POINT_DECIMALS);
   for (int k = 0; k < PLOT_POINTS; ++k) {
-    const IoItem items[] = {IoItem::real(PLOTX[k]), IoItem::real(PLOTY[k])};
-    records::FormattedWriter::write(file, POINT_FORMAT, items);
+    char* out = file.record_space(2 * POINT_WIDTH);
+    fields.render(out, PLOTX[k]);
+    fields.render(out + POINT_WIDTH, PLOTY[k]);
+    file.end_record(2 * POINT_WIDTH);
   }
   file.close();
 }
 
-void write_radii_file(const float (&RADII)[NUM_BARS], const float (&LENGTHS)[NUM_BARS]) {
+void write_radii_file(const RadiiRecords& radii) {
   RecordFile file;
   open_result(file, "barradii.out");
-  write_bar_records(file, RADII, LENGTHS);
+  put_radii_records(file, radii);
   file.close();
 }
 

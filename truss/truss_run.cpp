@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "records/free_form.hpp"
-#include "records/record_format.hpp"
 #include "truss/analysis.hpp"
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
@@ -11,7 +10,6 @@
 namespace truss {
 namespace {
 
-using records::FormattedReader;
 using records::FreeFormReader;
 using records::IoItem;
 using records::RecordFile;
@@ -19,9 +17,9 @@ using records::RecordFile;
 constexpr int UNIT = 10;
 constexpr char INPUT_NAME[] = "weight.inp";
 
-void skip_lines(RecordFile& input, char (&LINE)[FormattedReader::TEXT_LINE_LENGTH], int count) {
-  for (int i = 0; i < count; ++i) FormattedReader::read_text_line(input, LINE);
-}
+// Skipped lines are read one record each, with the failures of any read,
+// and never looked at.
+void skip_lines(RecordFile& input, int count) { input.skip_records(count); }
 
 void read_real(RecordFile& input, float& value) {
   const IoItem items[] = {IoItem::real(value)};
@@ -31,19 +29,18 @@ void read_real(RecordFile& input, float& value) {
 }  // namespace
 
 void read_truss_input(RecordFile& input, TrussInput& in) {
-  char LINE[FormattedReader::TEXT_LINE_LENGTH];  // skipped lines, never looked at
   std::int32_t NODE_LABEL = 0;                   // labels, never looked at
   std::int32_t LOAD_LABEL = 0;
-  skip_lines(input, LINE, 14);
+  skip_lines(input, 14);
   for (int i = 0; i < DESIGN_NODES; ++i) {
     const IoItem items[] = {IoItem::integer(NODE_LABEL), IoItem::real(in.NODEX[i]), IoItem::real(in.NODEY[i])};
     FreeFormReader::read(input, items);
   }
-  skip_lines(input, LINE, 3);
+  skip_lines(input, 3);
   read_real(input, in.PANEL_LENGTH);
-  skip_lines(input, LINE, 1);
+  skip_lines(input, 1);
   read_real(input, in.TRUSS_HEIGHT);
-  skip_lines(input, LINE, 8);
+  skip_lines(input, 8);
   for (int k = 0; k < NUM_LOADS; ++k) {
     const IoItem items[] = {IoItem::integer(LOAD_LABEL), IoItem::real(in.LOADS[k])};
     FreeFormReader::read(input, items);
@@ -78,12 +75,15 @@ int run_latticemass() {
   SMAIN_STATIK2(DESIGN, r.WEIGHT, in.PANEL_LENGTH, in.TRUSS_HEIGHT, r.ANGLES, r.MINDIST, r.MAXDIST, r.FORCES, r.RADII,
                 r.LENGTHS);
 
-  write_weight_file(r);
+  // The bar radii records end weight.out and make up barradii.out.
+  RadiiRecords radii;
+  lay_out_radii_records(r.RADII, r.LENGTHS, radii);
+  write_weight_file(r, radii);
   float PLOTX[PLOT_POINTS];
   float PLOTY[PLOT_POINTS];
   fill_plot_points(in.NODEX, in.NODEY, PLOTX, PLOTY);
   write_plot_file(PLOTX, PLOTY);
-  write_radii_file(r.RADII, r.LENGTHS);
+  write_radii_file(radii);
   return 0;
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "records/io_failure.hpp"
+#include "records/number_scan.hpp"
 #include "../support/scratch_dir.hpp"
 
 namespace {
@@ -256,6 +259,49 @@ TEST(FreeFormReader, HostileBytesNeverCrash) {
     float value = 0.0f;
     const IoItem items[] = {IoItem::real(value)};
     EXPECT_EQ(FreeFormReader::read(in.file(), items, true), c.status) << c.input.substr(0, 20);
+  }
+}
+
+// Tokens at the edges of the reader's one-pass path for plain numbers (a
+// sign, 1 to 19 digits, one point; integers up to 2147483647; reals of up to
+// seven significant digits times a power of ten from -10 to 10) and just past
+// them: into a real item and into an integer item, each read must give the
+// status and the very value of the token scan and conversion, and go on after
+// the token.
+TEST(FreeFormReader, PlainNumbersReadAsTheTokenConversionGives) {
+  const char* const tokens[] = {
+      "0",          "-0",          "+0",           "7",           "-7",          "2147483647",
+      "-2147483647", "-2147483648", "2147483648",   "999999999",   "1000000000",  "0000000000000000007",
+      "00000000000000000007",      "12345678901234567890",       "1234567",     "12345678",
+      "1.234567",   "1.2345678",   "0.1234567",    "0.01234567",  "1234567000",  "10000000000",
+      "100000000000", "0.0000000001", "0.00000000001", "1234567.",  ".1234567",    "-.5",
+      "+.5",        "5.",          ".",            "-",           "+",           "-.",
+      "1.5.",       "16777217",    "0.3",          "-5000.0",     "6.5",         "9999999",
+      "99999995",   "0.000000",    "000.000",      "3.4028235",   "1.0000001",   "8388609",
+      "-0.000000000000000000001",  "1000000.5",    "0.30",        "1.5e0",
+  };
+  for (const char* token : tokens) {
+    records::ScannedNumber number;
+    const int scanned = records::scan_number(token, number);
+    float real_expected = 0.0f;
+    std::int32_t integer_expected = 0;
+    const int real_failure = scanned != 0 ? scanned : records::convert_real(number, real_expected);
+    const int integer_failure = scanned != 0 ? scanned : records::convert_integer(number, integer_expected);
+
+    for (bool as_real : {true, false}) {
+      Input in(std::string(token) + " 5\n");
+      float real = 99.0f;
+      std::int32_t integer = 99;
+      std::int32_t after = 99;
+      const IoItem items[] = {as_real ? IoItem::real(real) : IoItem::integer(integer), IoItem::integer(after)};
+      const int status = FreeFormReader::read(in.file(), items, true);
+      const int failure = as_real ? real_failure : integer_failure;
+      ASSERT_EQ(status, failure != 0 ? records::status_of(failure) : 0) << token << (as_real ? " real" : " integer");
+      if (failure != 0) continue;
+      if (as_real) EXPECT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(real_expected)) << token;
+      else EXPECT_EQ(integer, integer_expected) << token;
+      EXPECT_EQ(after, 5) << token;
+    }
   }
 }
 

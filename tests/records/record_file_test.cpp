@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,104 @@ TEST(RecordFileReading, TextLineReadTakesExactlyOneRecord) {
   records::FormattedReader::read_text_line(file, line);
   EXPECT_EQ(std::string(line, 80), "short" + std::string(75, ' '));
   EXPECT_EQ(file.get_record(), "7");
+}
+
+// What a reader sees after skipping count records: the next record, or the
+// failure number of the skip or of the read after it.
+std::string after_skipping(const std::string& bytes, int count, bool by_skip_records) {
+  test_support::ScratchDir dir;
+  dir.write("in", bytes);
+  RecordFile file;
+  file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+  try {
+    if (by_skip_records) {
+      file.skip_records(count);
+    } else {
+      for (int i = 0; i < count; ++i) file.get_record();
+    }
+  } catch (const records::IoFailure& failure) {
+    return "skip failed " + std::to_string(failure.number());
+  }
+  try {
+    return std::string(file.get_record());
+  } catch (const records::IoFailure& failure) {
+    return "read failed " + std::to_string(failure.number());
+  }
+}
+
+TEST(RecordFileReading, SkippingRecordsIsReadingThem) {
+  const std::string long_line(10000, 'l');  // beyond the first buffer fill
+  const struct {
+    std::string bytes;
+    int count;
+  } cases[] = {
+      {"a\nb\nc\n", 2},
+      {"a\r\nb\r\n\r\nc\r\n", 3},
+      {"a\n\x1a\nb\n", 2},         // a control-Z record ends the file
+      {"a\n\x1a\r\nb\n", 3},
+      {"\x1a\x1a\nb\n", 1},        // not a control-Z record
+      {"\x1a" "b\nc\n", 1},
+      {"a\n" + long_line + "\nz\n", 2},
+      {long_line + long_line + "\nz\n", 1},
+      {"a\nb", 1},                 // the last line without a line end
+      {"a\nb", 2},
+      {"a\nb\n", 3},               // past the end
+      {"", 1},
+      {"a\n", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(after_skipping(c.bytes, c.count, true), after_skipping(c.bytes, c.count, false))
+        << c.bytes.substr(0, 12) << " skipping " << c.count;
+  }
+}
+
+TEST(RecordFileReading, SkippingOnAWriteConnectionFails) {
+  test_support::ScratchDir dir;
+  RecordFile file;
+  file.open(10, dir.file("out"), RecordFile::Direction::Write, false);
+  try {
+    file.skip_records(1);
+    ADD_FAILURE() << "skipping on a result file did not fail";
+  } catch (const records::IoFailure& failure) {
+    EXPECT_EQ(failure.number(), 24);
+  }
+}
+
+TEST(RecordFileWriting, RecordsPutAtOnceAreThoseOfPutRecord) {
+  const std::string block = " one\r\n\r\n" + std::string(5000, 'w') + "\r\n two\r\n";
+  const std::vector<std::string> each = {" one", "", std::string(5000, 'w'), " two"};
+  test_support::ScratchDir dir;
+  {
+    RecordFile at_once, one_by_one;
+    at_once.open(10, dir.file("at_once"), RecordFile::Direction::Write, false);
+    one_by_one.open(11, dir.file("one_by_one"), RecordFile::Direction::Write, false);
+    at_once.put_record(" first");
+    one_by_one.put_record(" first");
+    at_once.put_records(block);  // grows the buffer past its inline part
+    for (const auto& r : each) one_by_one.put_record(r);
+    at_once.put_records("");
+    at_once.put_record(" last");
+    one_by_one.put_record(" last");
+    at_once.close();
+    one_by_one.close();
+  }
+  EXPECT_EQ(dir.read("at_once"), dir.read("one_by_one"));
+
+  // On the standard output each record keeps its carriage control.
+  std::string path = dir.file("stdout");
+  std::fflush(stdout);
+  int saved = dup(1);
+  FILE* redirected = std::freopen(path.c_str(), "w", stdout);
+  ASSERT_NE(redirected, nullptr);
+  {
+    RecordFile console;
+    console.open_standard_output();
+    console.put_records(" one\r\n xy\r\n");
+  }
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(dir.read("stdout"), "one\r\nxy\r\n");
 }
 
 TEST(RecordFileOpening, StatusesOfOpenFailures) {

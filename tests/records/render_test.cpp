@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +160,67 @@ TEST(FreeFormReal, SevenDigitHalfwayCasesRoundAwayFromZero) {
   EXPECT_EQ(free_real(0.125f * 1.0f), "  0.1250000    ");
   // 2^-24 = 5.9604644775390625e-08: the eighth digit is 4, rounds down
   EXPECT_EQ(free_real(5.9604644775390625e-08f), "  0.5960464E-07");
+}
+
+
+// Slot of a value in RenderedFields: the top five bits of the multiplicative
+// hash of its bits. Used to build values that fight for one slot.
+unsigned slot_of(float v) { return (std::bit_cast<std::uint32_t>(v) * 0x9E3779B1u) >> 27; }
+
+// Values that repeat, values of one slot that evict each other, both zeros,
+// NaN and the infinities: every field the memo gives must be the rendering.
+std::vector<float> memo_values() {
+  std::vector<float> values = {1.0f,  0.0f,  -0.0f, 1.0f,      0.0f,  -0.0f, 0.1585882e-1f, 7.0f,
+                               -0.3f, 7.0f,  -0.3f, 1.0e-7f,   1.0e7f, -1.0e20f,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 1.0e-40f};
+  // Three more values in the slot of 1.0, alternated with it.
+  const unsigned target = slot_of(1.0f);
+  int found = 0;
+  for (float v = 1.0f; found < 3; v = std::nextafter(v, 2.0f)) {
+    if (v != 1.0f && slot_of(v) == target) {
+      values.push_back(v);
+      values.push_back(1.0f);
+      ++found;
+    }
+  }
+  // And all again, after the evictions.
+  const std::size_t n = values.size();
+  values.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) values.push_back(values[i]);
+  return values;
+}
+
+TEST(RenderedFields, EveryFieldIsTheRenderingOfItsValue) {
+  records::RenderedFields free_form;
+  records::RenderedFields f15_5(15, 5);
+  records::RenderedFields f8_2(8, 2);
+  records::RenderedFields f16_6(16, 6);
+  for (float v : memo_values()) {
+    std::string out(15, '?');
+    free_form.render(out.data(), v);
+    EXPECT_EQ(out, free_real(v)) << v;
+    out.assign(15, '?');
+    f15_5.render(out.data(), v);
+    EXPECT_EQ(out, fixed(15, 5, v)) << v;
+    out.assign(8, '?');
+    f8_2.render(out.data(), v);
+    EXPECT_EQ(out, fixed(8, 2, v)) << v;
+    out.assign(16, '?');
+    f16_6.render(out.data(), v);
+    EXPECT_EQ(out, fixed(16, 6, v)) << v;
+  }
+}
+
+
+TEST(IntegerField, FreeFormSmallValuesAndTheirNeighbours) {
+  // The free-form field lays out 0 to 99 itself; the values around that range
+  // take the general rendering. Both must give the I12 field.
+  for (std::int32_t v : {0, 1, 9, 10, 27, 99, 100, 101, -1, -9, -10, -99, -100, 2147483647, -2147483647 - 1}) {
+    std::string out(12, '?');
+    records::render_free_integer(out.data(), v);
+    EXPECT_EQ(out, integer(12, v)) << v;
+  }
 }
 
 }  // namespace
