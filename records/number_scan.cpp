@@ -1,12 +1,11 @@
 #include "records/number_scan.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
 
+#include "records/decimal_to_binary.hpp"
 #include "records/io_failure.hpp"
 
 namespace records {
@@ -48,31 +47,21 @@ Decimal normalise(const ScannedNumber& n) {
   return d;
 }
 
-// Converts digits * 10^power with the C library's correctly rounded
-// conversion (std::from_chars for reals would pull the library's memory
-// resources into the programs, whose set-up and tear-down every run would
-// pay). The text is digits, 'e' and the power only, which every locale reads
-// alike. A value beyond the range, which the library gives as an infinity or
-// zero, is result_out_of_range, as the callers expect.
-std::string decimal_text(const Decimal& d) {
-  std::string text = d.digits;
-  text += 'e';
-  char exponent[24];
-  auto end = std::to_chars(exponent, exponent + sizeof exponent, d.last_power).ptr;
-  text.append(exponent, end);
-  return text;
-}
-
+// Converts digits * 10^power exactly to the nearest number of the kind. A
+// value beyond the range, or one that rounds to zero, is result_out_of_range,
+// as the callers expect.
 std::errc convert_decimal(const Decimal& d, float& value) {
-  const float v = std::strtof(decimal_text(d).c_str(), nullptr);
-  if (std::isinf(v) || v == 0.0f) return std::errc::result_out_of_range;
+  float v = 0.0f;
+  if (decimal_to_float(d.digits, d.last_power, v) == BinaryRange::Overflow || v == 0.0f)
+    return std::errc::result_out_of_range;
   value = v;
   return std::errc{};
 }
 
 std::errc convert_decimal(const Decimal& d, double& value) {
-  const double v = std::strtod(decimal_text(d).c_str(), nullptr);
-  if (std::isinf(v) || v == 0.0) return std::errc::result_out_of_range;
+  double v = 0.0;
+  if (decimal_to_double(d.digits, d.last_power, v) == BinaryRange::Overflow || v == 0.0)
+    return std::errc::result_out_of_range;
   value = v;
   return std::errc{};
 }
