@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "records/io_failure.hpp"
+#include "records/powers_of_ten.hpp"
 #include "records/number_scan.hpp"
 #include "records/render.hpp"
 
@@ -17,30 +18,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
-
-// Powers of ten exact in single precision (5^10 < 2^24).
-constexpr float SHORT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-// 10^0 to 10^18.
-constexpr std::uint64_t POW10_64[] = {1ULL,
-                                      10ULL,
-                                      100ULL,
-                                      1000ULL,
-                                      10000ULL,
-                                      100000ULL,
-                                      1000000ULL,
-                                      10000000ULL,
-                                      100000000ULL,
-                                      1000000000ULL,
-                                      10000000000ULL,
-                                      100000000000ULL,
-                                      1000000000000ULL,
-                                      10000000000000ULL,
-                                      100000000000000ULL,
-                                      1000000000000000ULL,
-                                      10000000000000000ULL,
-                                      100000000000000000ULL,
-                                      1000000000000000000ULL};
 
 // A failure inside one read: carried to the read's end, where it becomes a
 // status or a fatal failure.
@@ -183,8 +160,7 @@ class Scanner {
         const int fraction = point != nullptr ? static_cast<int>(p - point - 1) : 0;
         const int power = trailing_zeros - fraction;
         if (power < -10 || power > 10) return false;
-        const float d = static_cast<float>(digits);
-        magnitude = power >= 0 ? d * SHORT_POW10[power] : d / SHORT_POW10[-power];
+        magnitude = short_decimal(static_cast<std::uint32_t>(digits), power);
       }
       item.real_target() = negative ? -magnitude : magnitude;
     }

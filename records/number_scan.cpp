@@ -7,6 +7,7 @@
 
 #include "records/decimal_to_binary.hpp"
 #include "records/io_failure.hpp"
+#include "records/powers_of_ten.hpp"
 
 namespace records {
 namespace {
@@ -66,9 +67,6 @@ std::errc convert_decimal(const Decimal& d, double& value) {
   return std::errc{};
 }
 
-// Powers of ten exact in single precision (5^10 < 2^24).
-constexpr float POW10_FLOAT[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 // A mantissa of at most 7 significant digits with a power of ten from -10
 // to 10: both are exact single-precision numbers, so one single-precision
 // multiply or divide gives the correctly rounded value, the same as the
@@ -98,8 +96,7 @@ bool convert_short(const ScannedNumber& n, float& magnitude) {
   // value = digits * 10^power
   std::int64_t power = n.exponent + zeros_pending - static_cast<std::int64_t>(n.fraction_digits.size());
   if (power < -10 || power > 10) return false;
-  float d = static_cast<float>(digits);
-  magnitude = power >= 0 ? d * POW10_FLOAT[power] : d / POW10_FLOAT[-power];
+  magnitude = short_decimal(digits, static_cast<int>(power));
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "records/powers_of_ten.hpp"
+
 // Every result field of a run goes through these renderings, so each has a
 // short path for the fields and magnitudes the programs write: 64-bit
 // integer arithmetic only (a 128-bit division is a library call), eight
@@ -17,29 +19,6 @@ namespace records {
 namespace {
 
 __extension__ typedef unsigned __int128 uint128;
-
-constexpr std::uint64_t POW10_64[20] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-    10000000000000000000ULL,
-};
 
 // "00" to "99".
 constexpr char DIGIT_PAIRS[] =
