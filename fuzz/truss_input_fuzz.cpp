@@ -43,12 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(finite_values(in));
 
   if (fatal == 0) {
-    float DESIGN[truss::DESIGN_SIZE] = {};
-    for (int i = 0; i < truss::DESIGN_NODES; ++i) {
-      DESIGN[2 * i] = in.NODEX[i];
-      DESIGN[2 * i + 1] = in.NODEY[i];
-    }
-    for (int k = 0; k < truss::NUM_LOADS; ++k) DESIGN[12 + k] = in.LOADS[k];
+    float DESIGN[truss::DESIGN_SIZE];
+    truss::assemble_design(in, DESIGN);
     truss::TrussResults r;
     truss::SINIT_STATIK2(DESIGN, in.PANEL_LENGTH, in.TRUSS_HEIGHT);
     truss::SMAIN_STATIK2(DESIGN, r.WEIGHT, in.PANEL_LENGTH, in.TRUSS_HEIGHT, r.ANGLES, r.MINDIST, r.MAXDIST,

@@ -47,6 +47,14 @@ void read_truss_input(RecordFile& input, TrussInput& in) {
   }
 }
 
+void assemble_design(const TrussInput& in, float (&DESIGN)[DESIGN_SIZE]) {
+  for (int i = 0; i < DESIGN_NODES; ++i) {
+    DESIGN[2 * i] = in.NODEX[i];
+    DESIGN[2 * i + 1] = in.NODEY[i];
+  }
+  for (int k = 0; k < NUM_LOADS; ++k) DESIGN[2 * DESIGN_NODES + k] = in.LOADS[k];
+}
+
 int run_latticemass() {
   RecordFile input;
   if (input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
@@ -61,14 +69,8 @@ int run_latticemass() {
   read_truss_input(input, in);
   input.close();
 
-  // The design vector: x and y factors of the six design nodes in pairs,
-  // then the seven loads.
-  float DESIGN[DESIGN_SIZE] = {};
-  for (int i = 0; i < DESIGN_NODES; ++i) {
-    DESIGN[2 * i] = in.NODEX[i];
-    DESIGN[2 * i + 1] = in.NODEY[i];
-  }
-  for (int k = 0; k < NUM_LOADS; ++k) DESIGN[12 + k] = in.LOADS[k];
+  float DESIGN[DESIGN_SIZE];
+  assemble_design(in, DESIGN);
 
   TrussResults r;
   SINIT_STATIK2(DESIGN, in.PANEL_LENGTH, in.TRUSS_HEIGHT);

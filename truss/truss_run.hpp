@@ -20,6 +20,10 @@ struct TrussInput {
 // value lines free-form. Every failure is fatal (records::IoFailure).
 void read_truss_input(records::RecordFile& input, TrussInput& values);
 
+// The design vector handed to the model: the x and y factors of the six
+// design nodes in pairs, then the seven loads.
+void assemble_design(const TrussInput& values, float (&DESIGN)[DESIGN_SIZE]);
+
 // Runs one evaluation in the current working directory and returns the exit
 // status: 0 after a normal end, 1 when weight.inp cannot be opened. A fatal
 // record-layer failure is thrown as records::IoFailure.
