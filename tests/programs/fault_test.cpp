@@ -91,7 +91,7 @@ class Started {
       if (drop && (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0))
         _exit(CANNOT_DROP_PRIVILEGES);
       if (chdir(launch.dir.c_str()) != 0 || access(launch.program.c_str(), X_OK) != 0) _exit(CANNOT_REACH_PROGRAM);
-      execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
+      test_support::exec_program(launch.program);
       _exit(127);
     }
   }

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a built program in a folder, the way a driver does: no arguments, no
-// standard input, standard output and error captured.
+// standard input, standard output and error captured. In a cross build the
+// program is a foreign binary and starts through the build's emulator
+// (PROGRAM_EMULATOR, its command words, set by the build).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +14,29 @@
 #include <string>
 #include <vector>
 
+#ifndef PROGRAM_EMULATOR
+#define PROGRAM_EMULATOR {}
+#endif
+
 namespace test_support {
+
+// The emulator's command words, set up before any test forks.
+inline const std::vector<std::string> EMULATOR = PROGRAM_EMULATOR;
+
+// Replaces the calling (forked) process with program, started with no
+// arguments; returns only when that fails. Allocates nothing, as a child of
+// a fork should not.
+inline void exec_program(const std::string& program) {
+  char* argv[16];
+  std::size_t n = 0;
+  for (const std::string& word : EMULATOR) {
+    if (n + 2 >= std::size(argv)) return;
+    argv[n++] = const_cast<char*>(word.c_str());
+  }
+  argv[n++] = const_cast<char*>(program.c_str());
+  argv[n] = nullptr;
+  execv(argv[0], argv);
+}
 
 struct ProgramRun {
   int exit_status = -1;  // -1 when it did not end normally (a crash)
@@ -25,33 +49,47 @@ inline std::string slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts program in dir. The captured streams go through files beside dir.
-inline ProgramRun run_program(const std::string& program, const std::filesystem::path& dir) {
-  std::filesystem::path out_path = dir.string() + ".stdout";
-  std::filesystem::path err_path = dir.string() + ".stderr";
-  ProgramRun run;
-  pid_t pid = fork();
-  if (pid == 0) {
+// A program started in dir and not yet waited for. The captured streams go
+// through files beside dir.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::filesystem::path out_path, err_path;
+};
+
+inline StartedProgram start_program(const std::string& program, const std::filesystem::path& dir) {
+  StartedProgram started{-1, dir.string() + ".stdout", dir.string() + ".stderr"};
+  started.pid = fork();
+  if (started.pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    exec_program(program);
     _exit(127);
   }
+  return started;
+}
+
+inline ProgramRun wait_for(const StartedProgram& started) {
+  ProgramRun run;
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  run.out = slurp(out_path);
-  run.err = slurp(err_path);
+  if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid && WIFEXITED(status))
+    run.exit_status = WEXITSTATUS(status);
+  run.out = slurp(started.out_path);
+  run.err = slurp(started.err_path);
   std::error_code ignored;
-  std::filesystem::remove(out_path, ignored);
-  std::filesystem::remove(err_path, ignored);
+  std::filesystem::remove(started.out_path, ignored);
+  std::filesystem::remove(started.err_path, ignored);
   return run;
+}
+
+// Runs program in dir to its end.
+inline ProgramRun run_program(const std::string& program, const std::filesystem::path& dir) {
+  return wait_for(start_program(program, dir));
 }
 
 // The records of a file's text, each without its CR LF.
