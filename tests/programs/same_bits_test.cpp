@@ -91,18 +91,15 @@ std::string beam_input(int design) {
   DecimalText text(1000u + static_cast<std::uint32_t>(design));
   const Kind kind = kind_of(design);
   std::string input = "10\n";
-  for (int i = 1; i <= 5; ++i) {
+  // Heights from 20 to 70, widths from 1 to 6, with up to six decimals.
+  auto record = [&](const std::string& label, long long low, long long high) {
     int decimals = static_cast<int>(text.below(7));
     long long unit = 1;
     for (int d = 0; d < decimals; ++d) unit *= 10;
-    input += "HEIGHT" + std::to_string(i) + " " + value(text, kind, 20 * unit, 70 * unit, decimals) + "\n";
-  }
-  for (int i = 1; i <= 5; ++i) {
-    int decimals = static_cast<int>(text.below(7));
-    long long unit = 1;
-    for (int d = 0; d < decimals; ++d) unit *= 10;
-    input += "WIDTH" + std::to_string(i) + " " + value(text, kind, 1 * unit, 6 * unit, decimals) + "\n";
-  }
+    input += label + " " + value(text, kind, low * unit, high * unit, decimals) + "\n";
+  };
+  for (int i = 1; i <= 5; ++i) record("HEIGHT" + std::to_string(i), 20, 70);
+  for (int i = 1; i <= 5; ++i) record("WIDTH" + std::to_string(i), 1, 6);
   return input;
 }
 
