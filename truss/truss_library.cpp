@@ -1,0 +1,69 @@
+// The truss model's library entry points: one design set up in its own block
+// and analysed, or a batch of them.
+#include <structural/truss.hpp>
+
+#include "library/batch.hpp"
+#include "truss/analysis.hpp"
+#include "truss/plot_path.hpp"
+#include "truss/statik.hpp"
+
+namespace structural::truss {
+namespace {
+
+static_assert(::truss::NUM_NODES == NODES && ::truss::NUM_BARS == BARS_COUNT &&
+              ::truss::DESIGN_NODES == DESIGN_NODES_COUNT && ::truss::NUM_LOADS == LOADS &&
+              ::truss::PLOT_POINTS == OUTLINE_POINTS);
+
+Result evaluate_design(const Design& design) noexcept {
+  float DESIGN[::truss::DESIGN_SIZE];
+  float NODEX[DESIGN_NODES_COUNT];
+  float NODEY[DESIGN_NODES_COUNT];
+  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
+    NODEX[k] = DESIGN[2 * k] = design.nodes[k].x;
+    NODEY[k] = DESIGN[2 * k + 1] = design.nodes[k].y;
+  }
+  for (int m = 0; m < LOADS; ++m) DESIGN[2 * DESIGN_NODES_COUNT + m] = design.loads[m];
+
+  // Every design gets a fresh block, zero as the program's is at its start.
+  ::truss::StatikBlock STATIK{};
+  ::truss::SINIT_STATIK2(STATIK, DESIGN, design.panel_length, design.height);
+
+  Result r;
+  float ANGLES[ANGLES_COUNT];
+  float FORCES[BARS_COUNT];
+  float RADII[BARS_COUNT];
+  float LENGTHS[BARS_COUNT];
+  ::truss::AnalysisNotes notes;
+  ::truss::SMAIN_STATIK2(STATIK, DESIGN, r.weight, design.panel_length, design.height, ANGLES, r.min_length,
+                         r.max_length, FORCES, RADII, LENGTHS, notes);
+  for (int j = 0; j < ANGLES_COUNT; ++j) r.angles[j] = ANGLES[j];
+  for (int b = 0; b < BARS_COUNT; ++b) {
+    r.forces[b] = FORCES[b];
+    r.radii[b] = RADII[b];
+    r.lengths[b] = LENGTHS[b];
+    r.kinds[b] = notes.TUBE[b] ? BarKind::tube : BarKind::rod;
+  }
+  for (int n = 0; n < NODES; ++n) r.node_positions[n] = {STATIK.NODE_X[n], STATIK.NODE_Y[n]};
+
+  float PLOTX[OUTLINE_POINTS];
+  float PLOTY[OUTLINE_POINTS];
+  ::truss::fill_plot_points(NODEX, NODEY, PLOTX, PLOTY);
+  for (int k = 0; k < OUTLINE_POINTS; ++k) r.outline[k] = {PLOTX[k], PLOTY[k]};
+
+  r.guards = notes.GUARDS;
+  r.reference_radius = notes.REFERENCE_RADIUS;
+  return r;
+}
+
+}  // namespace
+
+Result evaluate(const Design& design) noexcept {
+  detail::StandardFloatingPoint environment;
+  return evaluate_design(design);
+}
+
+void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
+  detail::evaluate_batch("structural::truss::evaluate", designs, results, threads, evaluate_design);
+}
+
+}  // namespace structural::truss
