@@ -4,6 +4,7 @@
 #include "truss/analysis.hpp"
 
 #include <cmath>
+#include <span>
 #include <structural/truss.hpp>
 
 #include "truss/bar_sizing.hpp"
@@ -29,8 +30,11 @@ constexpr int ANGLE_CHORD_NODES[NUM_ANGLES] = {1, 2, 4, 6, 8, 10};
 // One analysis: the block it reads, its own tables by 1-based bar number, and
 // the caller's lengths, which the altitude floors may raise.
 struct Analysis {
+  // The tables are filled, every entry, before they are read.
+  Analysis(StatikBlock& block, std::span<float, NUM_BARS> lengths) : STATIK(block), LENGTHS(lengths) {}
+
   StatikBlock& STATIK;
-  float (&LENGTHS)[NUM_BARS];
+  std::span<float, NUM_BARS> LENGTHS;
   float DX_TABLE[NUM_BARS];
   float F_TABLE[NUM_BARS];
   std::uint32_t GUARDS = 0;
@@ -41,8 +45,29 @@ struct Analysis {
   float DX(int b) const { return DX_TABLE[b - 1]; }
   float& L(int b) { return LENGTHS[b - 1]; }
   float& F(int b) { return F_TABLE[b - 1]; }
-  float altitude(int p, int q, int r) { return SHDRCK2(L(p), L(q), L(r), GUARDS); }
+  float altitude(int p, int q, int r);
 };
+
+// Heron's formula, SHDRCK2, inlined into the analysis.
+inline float heron_altitude(float& p, const float& q, const float& r, std::uint32_t& GUARDS) {
+  const float s = stored((double(p) + double(q) + double(r)) * 0.5);
+  float Q = stored((double(s) - double(r)) * (((double(s) - double(p)) * double(s)) * (double(s) - double(q))));
+  // A flat triangle (or rounding below zero) keeps a small positive area so
+  // the lever arm, and the force divided by it, stays finite.
+  if (Q < AREA_FLOOR) {
+    Q = AREA_FLOOR;
+    GUARDS |= Guard::area_floor;
+  }
+  // A bar of zero length is given a tiny length; the caller's bar length
+  // keeps the raised value.
+  if (p < SIDE_FLOOR) {
+    p = SIDE_FLOOR;
+    GUARDS |= Guard::length_floor;
+  }
+  return stored(std::sqrt(double(Q)) * (2.0 / double(p)));
+}
+
+float Analysis::altitude(int p, int q, int r) { return heron_altitude(L(p), L(q), L(r), GUARDS); }
 
 // Design node k is truss node 2k+1, scaled by the panel length and height.
 void place_design_nodes(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float PL, float TH) {
@@ -160,7 +185,7 @@ void wall_post_force(Analysis& a) {
 // buckling checks are made once and finished in each pass against that
 // pass's reference: the same values as sizing it twice. Pass 1 looks only at
 // the radius (its weights are never used), pass 2 at both.
-void size_bars(Analysis& a, float& WEIGHT, float (&RADII)[NUM_BARS], AnalysisNotes& NOTES) {
+void size_bars(Analysis& a, float& WEIGHT, std::span<float, NUM_BARS> RADII, AnalysisNotes& NOTES) {
   BarSize SIZES[NUM_BARS];
   for (int b = 1; b <= NUM_BARS; ++b) SIZES[b - 1] = size_bar(a.F(b), a.L(b));
   float R = 0.0f;
@@ -185,7 +210,7 @@ void size_bars(Analysis& a, float& WEIGHT, float (&RADII)[NUM_BARS], AnalysisNot
 
 // Angles of the tip bar and the five diagonals against the straight chord,
 // in degrees between 0 and 180.
-void bar_angles(Analysis& a, float (&ANGLES)[NUM_ANGLES]) {
+void bar_angles(Analysis& a, std::span<float, NUM_ANGLES> ANGLES) {
   for (int j = 1; j <= NUM_ANGLES; ++j) {
     const int n = ANGLE_CHORD_NODES[j - 1];
     const int m = 2 * j + 1;
@@ -214,21 +239,7 @@ void length_extremes(Analysis& a, float& MINDIST, float& MAXDIST) {
 }  // namespace
 
 float SHDRCK2(float& p, const float& q, const float& r, std::uint32_t& GUARDS) {
-  const float s = stored((double(p) + double(q) + double(r)) * 0.5);
-  float Q = stored((double(s) - double(r)) * (((double(s) - double(p)) * double(s)) * (double(s) - double(q))));
-  // A flat triangle (or rounding below zero) keeps a small positive area so
-  // the lever arm, and the force divided by it, stays finite.
-  if (Q < AREA_FLOOR) {
-    Q = AREA_FLOOR;
-    GUARDS |= Guard::area_floor;
-  }
-  // A bar of zero length is given a tiny length; the caller's bar length
-  // keeps the raised value.
-  if (p < SIDE_FLOOR) {
-    p = SIDE_FLOOR;
-    GUARDS |= Guard::length_floor;
-  }
-  return stored(std::sqrt(double(Q)) * (2.0 / double(p)));
+  return heron_altitude(p, q, r, GUARDS);
 }
 
 float SHDRCK2(float& p, const float& q, const float& r) {
@@ -237,14 +248,14 @@ float SHDRCK2(float& p, const float& q, const float& r) {
 }
 
 void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
-                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, float (&ANGLES)[6], float& MINDIST,
-                   float& MAXDIST, float (&FORCES)[NUM_BARS], float (&RADII)[NUM_BARS],
-                   float (&LENGTHS)[NUM_BARS], AnalysisNotes& NOTES) {
+                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, std::span<float, 6> ANGLES, float& MINDIST,
+                   float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
+                   std::span<float, NUM_BARS> LENGTHS, AnalysisNotes& NOTES) {
   const float PL = PANEL_LENGTH;
   const float TH = TRUSS_HEIGHT;
   place_design_nodes(STATIK, DESIGN, PL, TH);
 
-  Analysis a{STATIK, LENGTHS, {}, {}};
+  Analysis a(STATIK, LENGTHS);
   bar_geometry(a);
   tip_forces(a, PL);
   for (int k = 1; k <= NUM_PANELS; ++k) panel_forces(a, k, PL);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "truss/statik.hpp"
 
@@ -23,9 +24,11 @@ float SHDRCK2(float& p, const float& q, const float& r);
 // The evaluation of one design over its block, set up by SINIT_STATIK2:
 // places the design nodes, finds lengths and forces, sizes the bars in two
 // passes and fills the results.
+// The result tables are spans so that they may be a caller's arrays of
+// either kind.
 void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
-                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, float (&ANGLES)[6], float& MINDIST,
-                   float& MAXDIST, float (&FORCES)[NUM_BARS], float (&RADII)[NUM_BARS],
-                   float (&LENGTHS)[NUM_BARS], AnalysisNotes& NOTES);
+                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, std::span<float, 6> ANGLES, float& MINDIST,
+                   float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
+                   std::span<float, NUM_BARS> LENGTHS, AnalysisNotes& NOTES);
 
 }  // namespace truss

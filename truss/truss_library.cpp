@@ -1,20 +1,20 @@
 // The truss model's library entry points: one design set up in its own block
-// and analysed, or a batch of them.
+// and analysed (the batch form is in truss_batch.cpp, so that a program that
+// evaluates one design links no thread code).
 #include <structural/truss.hpp>
 
-#include "library/batch.hpp"
+#include "library/evaluate_one.hpp"
+#include "library/fp_environment.hpp"
 #include "truss/analysis.hpp"
 #include "truss/plot_path.hpp"
 #include "truss/statik.hpp"
 
 namespace structural::truss {
-namespace {
-
 static_assert(::truss::NUM_NODES == NODES && ::truss::NUM_BARS == BARS_COUNT &&
               ::truss::DESIGN_NODES == DESIGN_NODES_COUNT && ::truss::NUM_LOADS == LOADS &&
               ::truss::PLOT_POINTS == OUTLINE_POINTS);
 
-Result evaluate_design(const Design& design) noexcept {
+Result detail::evaluate_one(const Design& design) noexcept {
   float DESIGN[::truss::DESIGN_SIZE];
   float NODEX[DESIGN_NODES_COUNT];
   float NODEY[DESIGN_NODES_COUNT];
@@ -29,20 +29,10 @@ Result evaluate_design(const Design& design) noexcept {
   ::truss::SINIT_STATIK2(STATIK, DESIGN, design.panel_length, design.height);
 
   Result r;
-  float ANGLES[ANGLES_COUNT];
-  float FORCES[BARS_COUNT];
-  float RADII[BARS_COUNT];
-  float LENGTHS[BARS_COUNT];
   ::truss::AnalysisNotes notes;
-  ::truss::SMAIN_STATIK2(STATIK, DESIGN, r.weight, design.panel_length, design.height, ANGLES, r.min_length,
-                         r.max_length, FORCES, RADII, LENGTHS, notes);
-  for (int j = 0; j < ANGLES_COUNT; ++j) r.angles[j] = ANGLES[j];
-  for (int b = 0; b < BARS_COUNT; ++b) {
-    r.forces[b] = FORCES[b];
-    r.radii[b] = RADII[b];
-    r.lengths[b] = LENGTHS[b];
-    r.kinds[b] = notes.TUBE[b] ? BarKind::tube : BarKind::rod;
-  }
+  ::truss::SMAIN_STATIK2(STATIK, DESIGN, r.weight, design.panel_length, design.height, r.angles, r.min_length,
+                         r.max_length, r.forces, r.radii, r.lengths, notes);
+  for (int b = 0; b < BARS_COUNT; ++b) r.kinds[b] = notes.TUBE[b] ? BarKind::tube : BarKind::rod;
   for (int n = 0; n < NODES; ++n) r.node_positions[n] = {STATIK.NODE_X[n], STATIK.NODE_Y[n]};
 
   float PLOTX[OUTLINE_POINTS];
@@ -55,15 +45,9 @@ Result evaluate_design(const Design& design) noexcept {
   return r;
 }
 
-}  // namespace
-
 Result evaluate(const Design& design) noexcept {
-  detail::StandardFloatingPoint environment;
-  return evaluate_design(design);
-}
-
-void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
-  detail::evaluate_batch("structural::truss::evaluate", designs, results, threads, evaluate_design);
+  structural::detail::StandardFloatingPoint environment;
+  return detail::evaluate_one(design);
 }
 
 }  // namespace structural::truss

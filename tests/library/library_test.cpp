@@ -408,4 +408,24 @@ TEST(Environment, CallersModesDoNotChangeTheBits) {
 #endif
 }
 
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+// A caller that unmasked the traps gets infinities and NaNs, as in the
+// programs, and no signal; its traps are enabled again afterwards.
+TEST(Environment, UnmaskedTrapsDoNotStopAnEvaluation) {
+  const beam::Design zero{};
+  const beam::Result standard = beam::evaluate(zero);
+  ASSERT_TRUE(std::isnan(standard.constraints[0]));
+  if (feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) == -1) GTEST_SKIP() << "traps cannot be enabled";
+  const beam::Result trapped = beam::evaluate(zero);
+  std::vector<beam::Design> batch(8, zero);
+  std::vector<beam::Result> results(batch.size());
+  beam::evaluate(batch, results, 2);
+  const int enabled = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_TRUE(same(trapped, standard));
+  for (const beam::Result& r : results) EXPECT_TRUE(same(r, standard));
+  EXPECT_EQ(enabled & (FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+}
+#endif
+
 }  // namespace
