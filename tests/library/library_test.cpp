@@ -31,6 +31,7 @@
 
 #include "records/render.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/sanitized.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -258,21 +259,13 @@ TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
   EXPECT_TRUE(same(one[0], truss::evaluate(trusses[0])));
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define STRUCTURAL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define STRUCTURAL_SANITIZED 1
-#endif
-#endif
-
 truss::Design example_truss();
 
-#ifndef STRUCTURAL_SANITIZED
 // More threads than the process may start: an exception that says so, after
 // the threads already started have ended. In a child process whose address
 // space leaves room for a few thread stacks only.
 TEST(Batch, AThreadThatCannotStartIsAnError) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -292,7 +285,6 @@ TEST(Batch, AThreadThatCannotStartIsAnError) {
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: all threads started; 2: another message; 3: no limit";
 }
-#endif
 
 // Two threads evaluate different designs at once, over and over, and each
 // gets what it gets alone: no evaluation sees another's block.
