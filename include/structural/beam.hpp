@@ -1,0 +1,60 @@
+#pragma once
+// The stepped cantilever beam of stepspan, as a library.
+//
+// Five rectangular segments of length 100, numbered from the clamped end, and
+// a tip load of 50000 at the free end of segment 5, in one consistent unit
+// system (modulus 2.0e8, allowable bending stress 14000, allowable tip
+// deflection 0.5). evaluate() gives exactly the values stepspan writes to
+// BeamOut.txt for the same heights and widths: the same single-precision
+// bits, on every build of the library.
+//
+// No arithmetic happens in this header: every value is computed inside the
+// compiled library, whatever floating-point flags the caller is built with.
+#include <array>
+#include <span>
+
+namespace structural::beam {
+
+inline constexpr int SEGMENTS = 5;
+inline constexpr int CONSTRAINTS = 21;
+
+// The model's constants, as the program uses them.
+inline constexpr float SEGMENT_LENGTH = 100.0f;
+inline constexpr float TIP_LOAD = 50000.0f;
+inline constexpr float MODULUS = 2.0e8f;
+inline constexpr float ALLOWABLE_STRESS = 14000.0f;
+inline constexpr float ALLOWABLE_DEFLECTION = 0.5f;
+
+// One design: segment heights and widths, segment 1 at the clamped end.
+struct Design {
+  std::array<float, SEGMENTS> heights;
+  std::array<float, SEGMENTS> widths;
+};
+
+// What stepspan writes to BeamOut.txt. A constraint value is zero or negative
+// when its limit is met.
+//   constraints[0..4]   bending stress of segments 1-5 over the allowable
+//                       stress, minus 1 (normalised)
+//   constraints[5]      tip deflection over the allowable deflection, minus 1
+//                       (normalised)
+//   constraints[6..10]  height - 20 x width of segments 1-5 (length units):
+//                       a segment at most 20 times as high as it is wide
+//   constraints[11..15] 1 - width of segments 1-5 (length units)
+//   constraints[16..20] 5 - height of segments 1-5 (length units)
+struct Result {
+  float volume;  // sum of width x height x 100 over the five segments
+  std::array<float, CONSTRAINTS> constraints;
+};
+
+// Evaluates one design. Never fails: zero, negative, infinite and NaN sizes
+// give the values the arithmetic gives, as in the program.
+Result evaluate(const Design& design) noexcept;
+
+// Evaluates designs[i] into results[i] for every i, on `threads` threads
+// (0: one per core). The same bits as the single form, whatever the thread
+// count. Throws std::invalid_argument when the spans differ in size and
+// std::system_error when a thread cannot be started; no result is then to be
+// used.
+void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads = 1);
+
+}  // namespace structural::beam

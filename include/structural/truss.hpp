@@ -1,0 +1,139 @@
+#pragma once
+// The planar cantilever truss of latticemass, as a library.
+//
+// Seven panels stand out from a wall: a straight chord of eight nodes on
+// y = 0 (node 1 at the free tip, x = 7 panel lengths, node 14 on the wall), a
+// shaped chord of the six design nodes 3, 5, ..., 13 and node 15 on the wall
+// at the truss height. x grows from the wall towards the tip, y is vertical.
+// Units are metres, newtons and pascals; weights are in kilograms. evaluate()
+// gives exactly the values latticemass writes to weight.out, trussplot.out
+// and barradii.out for the same design: the same single-precision bits, on
+// every build of the library.
+//
+// No arithmetic happens in this header: every value is computed inside the
+// compiled library, whatever floating-point flags the caller is built with.
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace structural::truss {
+
+inline constexpr int NODES = 15;
+inline constexpr int BARS_COUNT = 27;
+inline constexpr int DESIGN_NODES_COUNT = 6;
+inline constexpr int LOADS = 7;
+inline constexpr int ANGLES_COUNT = 6;
+inline constexpr int OUTLINE_POINTS = 28;
+
+struct Point {
+  float x, y;
+};
+
+// One design, as weight.inp gives it.
+struct Design {
+  // x and y factors of design nodes 1 to 6 (truss nodes 3, 5, ..., 13): node
+  // 2k+1 stands at x = nodes[k-1].x x panel_length, y = nodes[k-1].y x height.
+  std::array<Point, DESIGN_NODES_COUNT> nodes;
+  float panel_length = 1, height = 1;
+  // Loads 1 to 7 along y, at nodes LOADED_NODES (load 1 at the free tip); a
+  // positive load acts towards +y.
+  std::array<float, LOADS> loads;
+};
+
+// How a bar was sized.
+enum class BarKind : std::uint8_t {
+  rod = 0,   // solid circular rod; its radius is its own
+  tube = 1,  // thin-walled tube of wall 0.001; its reported radius is the
+             // reference radius, not a radius of its own
+};
+
+// The guards of the analysis: where a degenerate shape would divide by zero
+// or take the root of a negative number, the analysis puts a fixed value in
+// and goes on. A result with any flag set is the program's result too, but
+// it comes from such a replacement, not from the truss's statics alone.
+enum Guard : std::uint32_t {
+  // Node 3 lies on the straight chord (y = 0 exactly): bar 1 is given the
+  // force 1.0e6 instead of dividing by its zero lever arm.
+  tip_on_chord = 1u << 0,
+  // A straight-chord lever arm (the height of node 5, 7, ..., 13 or 15) below
+  // 1e-6 was raised to 1e-6: the straight-chord force of that panel is of the
+  // order of 1e6 times its load moment.
+  lever_floor = 1u << 1,
+  // A panel triangle (or the tip triangle) was flat or nearly so: its squared
+  // area term fell below 1e-8 and was raised to it, which keeps the altitudes,
+  // and the forces divided by them, finite but large.
+  area_floor = 1u << 2,
+  // A bar shorter than 1e-8 that an altitude stands on was lengthened to
+  // 1e-8; lengths, min_length and the weight see the raised length.
+  length_floor = 1u << 3,
+  // A tip or diagonal bar stands vertical (its two ends have the same x): its
+  // angle is 90 degrees, set without forming the quotient.
+  vertical_angle = 1u << 4,
+  // A tube's inner radius did not settle within 25 Newton updates; the 25th
+  // value is used, as in the program.
+  tube_unsettled = 1u << 5,
+};
+inline constexpr std::uint32_t ALL_GUARDS = (1u << 6) - 1;
+
+struct Result {
+  float weight;  // total weight of the 27 sized bars, kg
+  // Angles in degrees, 0 to 180, of bars ANGLE_BARS (the tip bar and the five
+  // diagonals of panels 1 to 5) against the straight chord.
+  std::array<float, ANGLES_COUNT> angles;
+  float min_length, max_length;  // shortest and longest bar, after the floors
+  // Per bar, bars 1 to 27 in the order of BARS:
+  std::array<float, BARS_COUNT> forces;   // axial force, N, positive in compression
+  std::array<float, BARS_COUNT> radii;    // rod: its radius; tube: reference_radius
+  std::array<float, BARS_COUNT> lengths;  // m, as sized (after the length floor)
+  std::array<Point, NODES> node_positions;  // nodes 1 to 15 as the analysis placed them
+  // The plot path, as trussplot.out holds it: in design factors (not scaled
+  // by panel length and height) and mirrored about the straight chord (y
+  // negated), each consecutive pair the two ends of one bar.
+  std::array<Point, OUTLINE_POINTS> outline;
+  std::uint32_t guards;  // the Guard flags that acted, 0 for none
+  // Added for callers (not in the program's files):
+  std::array<BarKind, BARS_COUNT> kinds;  // rod or tube, per bar
+  float reference_radius;  // largest solid-rod radius of the first sizing pass;
+                           // no bar is thinner than 0.2 times it
+};
+
+// First and second end node of bars 1 to 27 (1-based node numbers). Bars 1
+// and 2 close the tip triangle; panel k = 1..6 has the post 4k-1 (2k, 2k+1),
+// the straight chord 4k (2k, 2k+2), the diagonal 4k+1 (2k, 2k+3) and the
+// shaped chord 4k+2 (2k+1, 2k+3); bar 27 is the post on the wall.
+inline constexpr std::array<std::array<int, 2>, BARS_COUNT> BARS = {{
+    {1, 2},   {1, 3},   {2, 3},   {2, 4},   {2, 5},   {3, 5},   {4, 5},
+    {4, 6},   {4, 7},   {5, 7},   {6, 7},   {6, 8},   {6, 9},   {7, 9},
+    {8, 9},   {8, 10},  {8, 11},  {9, 11},  {10, 11}, {10, 12}, {10, 13},
+    {11, 13}, {12, 13}, {12, 14}, {12, 15}, {13, 15}, {14, 15},
+}};
+// Truss nodes of design nodes 1 to 6.
+inline constexpr std::array<int, DESIGN_NODES_COUNT> DESIGN_NODES = {3, 5, 7, 9, 11, 13};
+// Nodes carrying loads 1 to 7.
+inline constexpr std::array<int, LOADS> LOADED_NODES = {1, 2, 4, 6, 8, 10, 12};
+// The supports on the wall: node 14 is held in x and y, node 15 in x only.
+inline constexpr int PINNED_NODE = 14;
+inline constexpr int ROLLER_NODE = 15;
+inline constexpr std::array<int, 2> SUPPORTS = {PINNED_NODE, ROLLER_NODE};
+// Bars whose angles Result::angles gives.
+inline constexpr std::array<int, ANGLES_COUNT> ANGLE_BARS = {2, 5, 9, 13, 17, 21};
+
+// Material and section data of the bar sizing.
+inline constexpr float ALLOWABLE_STRESS = 1.427e8f;  // Pa
+inline constexpr float MODULUS = 2.1e11f;            // Pa
+inline constexpr float DENSITY = 7850.0f;            // kg per cubic metre
+inline constexpr float TUBE_WALL = 0.001f;           // m
+inline constexpr float MIN_RADIUS_FRACTION = 0.2f;   // of the reference radius
+
+// Evaluates one design. Never fails: zero, negative, infinite and NaN values
+// give the values the arithmetic gives, as in the program.
+Result evaluate(const Design& design) noexcept;
+
+// Evaluates designs[i] into results[i] for every i, on `threads` threads
+// (0: one per core). The same bits as the single form, whatever the thread
+// count. Throws std::invalid_argument when the spans differ in size and
+// std::system_error when a thread cannot be started; no result is then to be
+// used.
+void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads = 1);
+
+}  // namespace structural::truss
