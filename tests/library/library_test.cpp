@@ -266,6 +266,7 @@ truss::Design example_truss();
 // space leaves room for a few thread stacks only.
 TEST(Batch, AThreadThatCannotStartIsAnError) {
   if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
+  if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

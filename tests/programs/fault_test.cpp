@@ -534,6 +534,7 @@ std::string with_long_record(const std::string& input, std::size_t index, std::s
 
 TEST(AddressSpaceLimit, LongRecordIsTheFailure41) {
   if (test_support::SANITIZED) GTEST_SKIP() << "sanitized programs cannot run under an address-space limit";
+  if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
   constexpr std::size_t LONG = 40'000'000;
   constexpr rlim_t LIMIT = rlim_t(64) << 20;
   struct Case {

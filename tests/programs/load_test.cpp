@@ -27,9 +27,11 @@ namespace {
 using test_support::ScratchDir;
 using test_support::slurp;
 
-// Sanitized programs start several times slower: fewer runs there.
-constexpr int RUNS = test_support::SANITIZED ? 400 : 3000;
-constexpr int AT_ONCE = test_support::SANITIZED ? 40 : 250;
+// Sanitized programs start several times slower, and an emulated one costs
+// an emulator process of its own: fewer runs there, fewer at once.
+constexpr bool SLOW_START = test_support::SANITIZED || test_support::EMULATED;
+constexpr int RUNS = SLOW_START ? 400 : 3000;
+constexpr int AT_ONCE = SLOW_START ? 40 : 250;
 constexpr int DESIGNS = 6;  // per program
 constexpr auto TIME_LIMIT = std::chrono::seconds(60);
 
@@ -123,7 +125,7 @@ pid_t start(Slot& slot, int design, const int (&gate)[2]) {
     int out = open("run.stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open("run.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(126);
-    execl(slot.program->path, slot.program->path, static_cast<char*>(nullptr));
+    test_support::exec_program(slot.program->path);
     _exit(127);
   }
   return pid;

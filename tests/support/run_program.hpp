@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
-#ifndef PROGRAM_EMULATOR
-#define PROGRAM_EMULATOR {}
-#endif
-
 namespace test_support {
+
+#ifdef PROGRAM_EMULATOR
+inline constexpr bool EMULATED = true;
+#else
+#define PROGRAM_EMULATOR {}
+inline constexpr bool EMULATED = false;
+#endif
 
 // The emulator's command words, set up before any test forks.
 inline const std::vector<std::string> EMULATOR = PROGRAM_EMULATOR;
