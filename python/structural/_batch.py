@@ -1,0 +1,138 @@
+"""Argument checking, broadcasting, thread choice and the result objects
+shared by structural.beam and structural.truss.
+
+The models themselves live in the compiled library; this module only turns
+array-likes into the record arrays the extension module hands to it.
+"""
+import numbers
+import os
+
+import numpy as np
+
+_MAX_THREADS = 2**32 - 1
+
+
+def _expected(core_shape):
+    if not core_shape:
+        return "a number or an array of numbers"
+    core = ", ".join(str(n) for n in core_shape)
+    return f"shape ({core},) or (..., {core})" if len(core_shape) == 1 else \
+        f"shape ({core}) or (..., {core})"
+
+
+def real_array(value, name, core_shape):
+    """`value` as a NumPy array of real numbers whose shape ends in
+    `core_shape`; the leading dimensions are the batch. Integers and floats of
+    any width are accepted (the record arrays convert them to single
+    precision); NaN and infinities are values like any other."""
+    try:
+        array = np.asarray(value)
+    except ValueError:
+        raise ValueError(f"{name} must have {_expected(core_shape)}; "
+                         "got a ragged sequence") from None
+    if array.dtype.kind == "O":
+        # A sequence of number objects (fractions, decimals, mixed types).
+        try:
+            array = array.astype(np.float64)
+        except (TypeError, ValueError):
+            raise TypeError(f"{name} must hold real numbers, "
+                            "got a ragged or non-numeric sequence") from None
+    elif array.dtype.kind not in "iuf":
+        raise TypeError(f"{name} must hold real numbers, got an array of {array.dtype}")
+    core = tuple(core_shape)
+    if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
+        raise ValueError(f"{name} must have {_expected(core)}, got shape {array.shape}")
+    return array
+
+
+def batch_shape(**shapes):
+    """The broadcast of the named arguments' batch shapes."""
+    try:
+        return np.broadcast_shapes(*shapes.values())
+    except ValueError:
+        listed = ", ".join(f"{name} {shape}" for name, shape in shapes.items())
+        raise ValueError(f"the batch shapes do not broadcast together: {listed}") from None
+
+
+def cores():
+    """The cores this process may run on."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def thread_count(threads, designs, designs_per_thread):
+    """The thread count handed to the library for a batch of `designs`.
+
+    None: one thread for a small batch, and as many as give each thread at
+    least `designs_per_thread` designs (enough work to pay for starting it)
+    up to one per core. 0 asks the library for one per core."""
+    if threads is None:
+        return max(1, min(cores(), designs // designs_per_thread))
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
+        raise TypeError(f"threads must be None or a non-negative integer, "
+                        f"got {type(threads).__name__}")
+    if not 0 <= threads <= _MAX_THREADS:
+        raise ValueError(f"threads must be None or an integer from 0 to {_MAX_THREADS}, "
+                         f"got {threads}")
+    return int(threads)
+
+
+class BatchResult:
+    """Named arrays over a batch of designs, each of shape `shape` followed by
+    the member's own dimensions. Index it like an array over the batch to get
+    the result of one design or of a part of the batch. A member that a source
+    cannot give (the programs' files do not hold every member) is None."""
+
+    _fields = ()
+    __slots__ = ("_shape",)
+
+    def __init__(self, shape, **members):
+        self._shape = tuple(shape)
+        for field in self._fields:
+            setattr(self, field, members.pop(field))
+        if members:
+            raise TypeError(f"unknown members {sorted(members)}")
+
+    @classmethod
+    def _from_records(cls, records):
+        """The result viewing the fields of a record array of the library's
+        Result struct; no copy."""
+        return cls(records.shape, **{field: records[field] for field in cls._fields})
+
+    @property
+    def shape(self):
+        """The batch shape: () for one design."""
+        return self._shape
+
+    def __len__(self):
+        if not self._shape:
+            raise TypeError("the result of one design has no length")
+        return self._shape[0]
+
+    def __getitem__(self, index):
+        if not isinstance(index, tuple):
+            index = (index,)
+        if any(i is Ellipsis or i is None for i in index):
+            raise IndexError("index a result with integers, slices and index arrays only")
+        if len(index) > len(self._shape):
+            raise IndexError(f"too many indices for a batch of shape {self._shape}")
+        shape = np.broadcast_to(np.empty(()), self._shape)[index].shape
+        members = {}
+        for field in self._fields:
+            value = getattr(self, field)
+            members[field] = None if value is None else value[index]
+        return type(self)(shape, **members)
+
+    def __repr__(self):
+        parts = []
+        for field in self._fields:
+            value = getattr(self, field)
+            if value is None:
+                parts.append(f"{field}=None")
+            elif value.ndim == 0:
+                parts.append(f"{field}={value[()]!r}")
+            else:
+                parts.append(f"{field}=<{value.dtype} {value.shape}>")
+        return f"{type(self).__name__}(shape={self._shape}, " + ", ".join(parts) + ")"
