@@ -25,6 +25,17 @@ def real_array(value, name, core_shape):
     `core_shape`; the leading dimensions are the batch. Integers and floats of
     any width are accepted (the record arrays convert them to single
     precision); NaN and infinities are values like any other."""
+    if type(value) is np.ndarray and value.dtype.kind == "f":
+        array = value  # the common case, checked for its shape only
+    else:
+        array = _numeric(value, name, core_shape)
+    core = tuple(core_shape)
+    if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
+        raise ValueError(f"{name} must have {_expected(core)}, got shape {array.shape}")
+    return array
+
+
+def _numeric(value, name, core_shape):
     try:
         array = np.asarray(value)
     except ValueError:
@@ -39,14 +50,14 @@ def real_array(value, name, core_shape):
                             "got a ragged or non-numeric sequence") from None
     elif array.dtype.kind not in "iuf":
         raise TypeError(f"{name} must hold real numbers, got an array of {array.dtype}")
-    core = tuple(core_shape)
-    if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
-        raise ValueError(f"{name} must have {_expected(core)}, got shape {array.shape}")
     return array
 
 
 def batch_shape(**shapes):
     """The broadcast of the named arguments' batch shapes."""
+    first, *others = shapes.values()
+    if all(shape == first for shape in others):
+        return first
     try:
         return np.broadcast_shapes(*shapes.values())
     except ValueError:
@@ -69,7 +80,8 @@ def thread_count(threads, designs, designs_per_thread):
     least `designs_per_thread` designs (enough work to pay for starting it)
     up to one per core. 0 asks the library for one per core."""
     if threads is None:
-        return max(1, min(cores(), designs // designs_per_thread))
+        wanted = designs // designs_per_thread
+        return 1 if wanted < 2 else min(cores(), wanted)
     if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
         raise TypeError(f"threads must be None or a non-negative integer, "
                         f"got {type(threads).__name__}")
@@ -83,23 +95,41 @@ class BatchResult:
     """Named arrays over a batch of designs, each of shape `shape` followed by
     the member's own dimensions. Index it like an array over the batch to get
     the result of one design or of a part of the batch. A member that a source
-    cannot give (the programs' files do not hold every member) is None."""
+    cannot give (the programs' files do not hold every member) is None.
+
+    A result of the library views the fields of the record array the library
+    filled, without copies; a member is looked up when it is used."""
 
     _fields = ()
-    __slots__ = ("_shape",)
+    __slots__ = ("_shape", "_records", "_members")
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        for field in cls._fields:
+            setattr(cls, field, property(lambda self, f=field: self._member(f)))
 
     def __init__(self, shape, **members):
         self._shape = tuple(shape)
-        for field in self._fields:
-            setattr(self, field, members.pop(field))
-        if members:
-            raise TypeError(f"unknown members {sorted(members)}")
+        self._records = None
+        unknown = set(members) - set(self._fields)
+        if unknown or len(members) != len(self._fields):
+            raise TypeError(f"{type(self).__name__} takes the members {self._fields}")
+        self._members = members
 
     @classmethod
     def _from_records(cls, records):
         """The result viewing the fields of a record array of the library's
-        Result struct; no copy."""
-        return cls(records.shape, **{field: records[field] for field in cls._fields})
+        Result struct."""
+        result = cls.__new__(cls)
+        result._shape = records.shape
+        result._records = records
+        result._members = None
+        return result
+
+    def _member(self, field):
+        if self._records is not None:
+            return self._records[field]
+        return self._members[field]
 
     @property
     def shape(self):
@@ -118,10 +148,14 @@ class BatchResult:
             raise IndexError("index a result with integers, slices and index arrays only")
         if len(index) > len(self._shape):
             raise IndexError(f"too many indices for a batch of shape {self._shape}")
+        if self._records is not None:
+            # The trailing Ellipsis keeps one design's records a 0-d array,
+            # whose fields are 0-d arrays as for an evaluated single design.
+            return self._from_records(self._records[index + (Ellipsis,)])
         shape = np.broadcast_to(np.empty(()), self._shape)[index].shape
         members = {}
         for field in self._fields:
-            value = getattr(self, field)
+            value = self._members[field]
             members[field] = None if value is None else value[index]
         return type(self)(shape, **members)
 

@@ -52,7 +52,7 @@ class BeamResult(BatchResult):
     constraints  (..., 21)  the 21 constraint values (see CONSTRAINT_NAMES)
     """
     _fields = ("volume", "constraints")
-    __slots__ = _fields
+    __slots__ = ()
 
 
 @dataclasses.dataclass(frozen=True)

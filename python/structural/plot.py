@@ -31,7 +31,7 @@ class TrussPicture:
     ax: object
     bars: list
     supports: list  # Line2D markers: the pinned node, the roller node
-    loads: list  # one arrow (Annotation) per load drawn, in load order
+    loads: list  # one arrow (Annotation) per non-zero load, from its node, in load order
     legend: object
     bar_labels: list
     node_labels: list
@@ -102,20 +102,22 @@ def truss(design, result, ax=None, bar_numbers=False, node_numbers=False):
                         linestyle="none", zorder=3,
                         label=f"roller support (node {_truss.ROLLER_NODE})")[0]]
 
-    # Load arrows end at their node; the largest is a quarter of the truss's
-    # extent long.
+    # Each load is an arrow from its node in the load's direction, the largest
+    # 0.3 times the truss's height (or its length, for a flat one) long.
     loads = np.asarray(design.loads, dtype=np.float64)
     finite = positions[np.isfinite(positions).all(axis=1)]
-    extent = np.ptp(finite, axis=0).max() if len(finite) else 1.0
+    extent = np.ptp(finite, axis=0) if len(finite) else np.ones(2)
+    reach = 0.3 * (extent[1] if extent[1] > 0 else extent[0] / 7 if extent[0] > 0 else 1.0)
     largest = np.nanmax(np.abs(loads)) if np.isfinite(loads).any() else 0.0
     arrows = []
     for load, node in zip(loads, _truss.LOADED_NODES):
         if not np.isfinite(load) or load == 0 or not np.isfinite(positions[node - 1]).all():
             continue
-        head = positions[node - 1]
-        tail = head - [0.0, 0.25 * extent * load / largest]
+        tail = positions[node - 1]
+        head = tail + [0.0, reach * load / largest]
         arrows.append(ax.annotate("", xy=head, xytext=tail, zorder=4,
-                                  arrowprops=dict(arrowstyle="-|>", color="tab:green")))
+                                  arrowprops=dict(arrowstyle="-|>", color="tab:green",
+                                                  shrinkA=0, shrinkB=0)))
 
     bar_labels = []
     if bar_numbers:
@@ -136,7 +138,7 @@ def truss(design, result, ax=None, bar_numbers=False, node_numbers=False):
     handles += supports
     if arrows:
         handles.append(Line2D([], [], color="tab:green", marker=r"$\downarrow$", linestyle="none",
-                              label="load"))
+                              markersize=10, label="load, from its node"))
     legend = ax.legend(handles=handles, loc="best", fontsize=8)
     ax.set_aspect("equal", adjustable="datalim")
     ax.set_xlabel("x, m")
@@ -164,9 +166,11 @@ def beam(design, result, ax=None):
     widths = design.widths.astype(np.float64)
     stress = np.asarray(result.constraints[:_beam.SEGMENTS], dtype=np.float64)
 
+    # The stress constraint is -1 for an unstressed segment, 0 at the
+    # allowable stress; the scale reaches at least as far above it.
     finite = stress[np.isfinite(stress)]
-    low = min(finite.min(), -1e-3) if len(finite) else -1.0
-    high = max(finite.max(), 1e-3) if len(finite) else 1.0
+    low = min(finite.min(), -1.0) if len(finite) else -1.0
+    high = max(finite.max(), 1.0) if len(finite) else 1.0
     norm = colors.TwoSlopeNorm(vcenter=0.0, vmin=low, vmax=high)
     cmap = colors.LinearSegmentedColormap.from_list(
         "stress", ["tab:blue", "0.92", "tab:red"]).with_extremes(bad="0.5")
@@ -189,8 +193,10 @@ def beam(design, result, ax=None):
     load = ax.annotate("", xy=(tip, 0), xytext=(tip, top + 0.6 * tallest),
                        arrowprops=dict(arrowstyle="-|>", color="tab:green"))
     ax.text(tip, top + 0.65 * tallest, f"P = {float(_beam.TIP_LOAD):g}", ha="center", va="bottom")
-    ax.text(-0.02 * tip, 0, "elevation", ha="right", va="center", rotation=90)
-    ax.text(-0.02 * tip, plan_centre, "plan", ha="right", va="center", rotation=90)
+    ax.annotate("elevation", (tip / 2, top), xytext=(0, 3), textcoords="offset points",
+                ha="center", va="bottom")
+    ax.annotate("plan", (tip / 2, plan_centre - widest / 2), xytext=(0, -3),
+                textcoords="offset points", ha="center", va="top")
     colorbar = ax.figure.colorbar(cm.ScalarMappable(norm=norm, cmap=cmap), ax=ax,
                                   label="stress constraint (met at 0 or below)")
     ax.set_aspect("equal", adjustable="datalim")

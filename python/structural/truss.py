@@ -97,7 +97,7 @@ class TrussResult(BatchResult):
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",
                "reference_radius")
-    __slots__ = _fields
+    __slots__ = ()
 
 
 @dataclasses.dataclass(frozen=True)
