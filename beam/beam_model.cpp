@@ -20,7 +20,7 @@ constexpr float SEGMENT_LENGTH = 100.0f;
 
 void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const float, SEGMENTS> WIDTH,
                    const BeamConstants& constants, float& VOLUME,
-                   float (&CONSTRAINTS)[NUM_CONSTRAINTS]) {
+                   std::span<float, NUM_CONSTRAINTS> CONSTRAINTS) {
   const float P = constants.TIP_LOAD;
   const float E = constants.MODULUS;
   float INERTIA[SEGMENTS];

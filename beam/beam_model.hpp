@@ -23,6 +23,6 @@ inline constexpr BeamConstants STANDARD_BEAM{50000.0f, 2.0e8f, 14000.0f, 0.5f};
 // infinities and NaNs as the arithmetic gives them.
 void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const float, SEGMENTS> WIDTH,
                    const BeamConstants& constants, float& VOLUME,
-                   float (&CONSTRAINTS)[NUM_CONSTRAINTS]);
+                   std::span<float, NUM_CONSTRAINTS> CONSTRAINTS);
 
 }  // namespace beam

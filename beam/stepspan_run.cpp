@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <structural/beam.hpp>
+
 #include "beam/beam_model.hpp"
 #include "records/free_form.hpp"
 #include "records/record_format.hpp"
@@ -67,17 +69,20 @@ int run_stepspan() {
   if (IOS != 0) return report_unreadable_input(IOS);
   input.close();
 
-  float VOLUME = 0.0f;
-  float CONSTRAINTS[NUM_CONSTRAINTS] = {};
   // Slots 1 to 5 are the heights, 6 to 10 the widths.
-  EVALUATE_BEAM(std::span<const float, SEGMENTS>(in.XVALUES, SEGMENTS),
-                std::span<const float, SEGMENTS>(in.XVALUES + SEGMENTS, SEGMENTS), STANDARD_BEAM, VOLUME,
-                CONSTRAINTS);
+  structural::beam::Design design;
+  for (int k = 0; k < SEGMENTS; ++k) {
+    design.heights[k] = in.XVALUES[k];
+    design.widths[k] = in.XVALUES[SEGMENTS + k];
+  }
+  const structural::beam::Result result = structural::beam::evaluate(design);
 
   RecordFile output;
   output.open(UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
-  const IoItem volume[] = {IoItem::real(VOLUME)};
+  const IoItem volume[] = {IoItem::real(result.volume)};
   records::FormattedWriter::write(output, RESULT_FORMAT, volume);
+  float CONSTRAINTS[NUM_CONSTRAINTS];
+  for (int k = 0; k < NUM_CONSTRAINTS; ++k) CONSTRAINTS[k] = result.constraints[k];
   const auto constraints = records::real_items(CONSTRAINTS);
   records::FormattedWriter::write(output, RESULT_FORMAT, constraints);
   output.close();

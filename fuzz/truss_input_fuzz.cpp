@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "fuzz_input.hpp"
+#include <structural/truss.hpp>
+
 #include "records/io_failure.hpp"
-#include "truss/analysis.hpp"
-#include "truss/statik.hpp"
 #include "truss/truss_run.hpp"
 
 namespace {
@@ -43,12 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(finite_values(in));
 
   if (fatal == 0) {
-    float DESIGN[truss::DESIGN_SIZE];
-    truss::assemble_design(in, DESIGN);
-    truss::TrussResults r;
-    truss::SINIT_STATIK2(DESIGN, in.PANEL_LENGTH, in.TRUSS_HEIGHT);
-    truss::SMAIN_STATIK2(DESIGN, r.WEIGHT, in.PANEL_LENGTH, in.TRUSS_HEIGHT, r.ANGLES, r.MINDIST, r.MAXDIST,
-                         r.FORCES, r.RADII, r.LENGTHS);
+    const structural::truss::Result r = structural::truss::evaluate(truss::design_of(in));
+    FUZZ_CHECK((r.guards & ~structural::truss::ALL_GUARDS) == 0);
   }
   return 0;
 }

@@ -1,16 +1,34 @@
 #pragma once
+#include <cstdint>
+#include <span>
+
 #include "truss/statik.hpp"
 
 namespace truss {
 
+// What an analysis tells besides the program's results: which guards acted
+// (structural::truss::Guard flags), each bar's kind and the reference radius
+// of the second sizing pass.
+struct AnalysisNotes {
+  std::uint32_t GUARDS = 0;
+  bool TUBE[NUM_BARS] = {};
+  float REFERENCE_RADIUS = 0.0f;
+};
+
 // Altitude of the triangle with sides p, q, r onto side p (Heron's formula).
-// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage.
+// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage;
+// GUARDS gets the flag of each floor that acted.
+float SHDRCK2(float& p, const float& q, const float& r, std::uint32_t& GUARDS);
 float SHDRCK2(float& p, const float& q, const float& r);
 
-void SMAIN_STATIK2(const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
-                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT,
-                   float (&ANGLES)[6], float& MINDIST, float& MAXDIST,
-                   float (&FORCES)[NUM_BARS], float (&RADII)[NUM_BARS],
-                   float (&LENGTHS)[NUM_BARS]);
+// The evaluation of one design over its block, set up by SINIT_STATIK2:
+// places the design nodes, finds lengths and forces, sizes the bars in two
+// passes and fills the results.
+// The result tables are spans so that they may be a caller's arrays of
+// either kind.
+void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
+                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, std::span<float, 6> ANGLES, float& MINDIST,
+                   float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
+                   std::span<float, NUM_BARS> LENGTHS, AnalysisNotes& NOTES);
 
 }  // namespace truss

@@ -31,18 +31,20 @@ static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 // a = 0.2. The outer and inner powers are kept in double so the difference of
 // two nearly equal fourth powers keeps its digits; the residual and slope are
 // stored. The test is signed: from the start above the root the residual
-// falls towards 0 from above. Without convergence the 25th update is used.
-float tube_radius_for_buckling(float g) {
+// falls towards 0 from above. Without convergence the 25th update is used,
+// and settled says so.
+float tube_radius_for_buckling(float g, bool& settled) {
   float a = TUBE_START;
   for (int update = 0; update < MAX_UPDATES; ++update) {
     const double m = double(a) + double(T);
     const double m2 = m * m;
     const double a2 = double(a) * double(a);
     const float residual = stored(((m2 * m2) - (a2 * a2)) - double(g));
-    if (residual < TOLERANCE) break;
+    if (residual < TOLERANCE) return a;
     const float d = stored(((m * m2) * 4.0) - ((double(a) * a2) * 4.0));
     a = stored(double(a) - double(residual) / double(d));
   }
+  settled = false;
   return a;
 }
 
@@ -72,7 +74,7 @@ BarSize size_bar(const float& FORCE, const float& LENGTH) {
       stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
   const bool buckling_solid = g <= T4;
   const float rb = buckling_solid ? stored(std::pow(double(g), 0.25))
-                                  : tube_radius_for_buckling(g);
+                                  : tube_radius_for_buckling(g, size.settled);
 
   // Either check asking for a tube makes the bar a tube; where both give the
   // same kind, the larger radius governs.

@@ -7,6 +7,7 @@ namespace truss {
 struct BarSize {
   bool solid = true;  // a solid rod, else a thin-walled tube of inner radius r
   float r = 0.0f;
+  bool settled = true;  // false when a tube's iteration used all its updates
 };
 
 // The sizing checks of one bar: stress for its axial force (positive in

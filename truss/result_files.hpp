@@ -4,12 +4,10 @@
 #include <cstddef>
 
 #include "records/render.hpp"
+#include "truss/plot_path.hpp"
 #include "truss/statik.hpp"
 
 namespace truss {
-
-inline constexpr int DESIGN_NODES = 6;
-inline constexpr int PLOT_POINTS = 28;
 
 // What the analysis hands to the result files.
 struct TrussResults {
@@ -21,11 +19,6 @@ struct TrussResults {
   float RADII[NUM_BARS] = {};
   float LENGTHS[NUM_BARS] = {};
 };
-
-// The plot path in design units, mirrored about the straight chord: 28
-// points, each consecutive pair the two ends of one bar.
-void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[DESIGN_NODES],
-                      float (&PLOTX)[PLOT_POINTS], float (&PLOTY)[PLOT_POINTS]);
 
 // The records of bar number, radius and length: the last records of
 // weight.out and the whole of barradii.out, laid out once for both files,

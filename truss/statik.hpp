@@ -1,5 +1,5 @@
 #pragma once
-// The truss program's one global data block and its set-up routine.
+// The truss's data block and its set-up routine.
 #include <cstdint>
 
 namespace truss {
@@ -7,9 +7,13 @@ namespace truss {
 inline constexpr int NUM_NODES = 15;
 inline constexpr int NUM_BARS = 27;
 inline constexpr int NUM_LOADS = 7;
-inline constexpr int DESIGN_SIZE = 19;
+inline constexpr int DESIGN_NODES = 6;
+inline constexpr int DESIGN_SIZE = 2 * DESIGN_NODES + NUM_LOADS;
 
 // Arrays are 0-based here; node, bar and load numbers in comments are 1-based.
+// One evaluation owns one block: it is zero before SINIT_STATIK2, written by
+// SINIT_STATIK2 and SMAIN_STATIK2 only, and read only by SMAIN_STATIK2. No
+// block is shared, so designs can be evaluated on any number of threads.
 struct StatikBlock {
   std::int32_t BAR_NODES[NUM_BARS][2];  // first end, second end (node numbers 1..15)
   float NODE_X[NUM_NODES];
@@ -17,10 +21,9 @@ struct StatikBlock {
   float NODE_LOADS[NUM_LOADS];
 };
 
-// Zero at program start; written by SINIT_STATIK2 and SMAIN_STATIK2 only.
-extern StatikBlock STATIK;
-
-void SINIT_STATIK2(const float (&DESIGN)[DESIGN_SIZE], const float& PANEL_LENGTH,
+// Writes the fixed truss into STATIK: bar table, straight-chord and wall
+// nodes, loads DESIGN(13..19).
+void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], const float& PANEL_LENGTH,
                    const float& TRUSS_HEIGHT);
 
 }  // namespace truss

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "records/free_form.hpp"
-#include "truss/analysis.hpp"
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
 
@@ -47,12 +46,13 @@ void read_truss_input(RecordFile& input, TrussInput& in) {
   }
 }
 
-void assemble_design(const TrussInput& in, float (&DESIGN)[DESIGN_SIZE]) {
-  for (int i = 0; i < DESIGN_NODES; ++i) {
-    DESIGN[2 * i] = in.NODEX[i];
-    DESIGN[2 * i + 1] = in.NODEY[i];
-  }
-  for (int k = 0; k < NUM_LOADS; ++k) DESIGN[2 * DESIGN_NODES + k] = in.LOADS[k];
+structural::truss::Design design_of(const TrussInput& in) {
+  structural::truss::Design design;
+  for (int i = 0; i < DESIGN_NODES; ++i) design.nodes[i] = {in.NODEX[i], in.NODEY[i]};
+  design.panel_length = in.PANEL_LENGTH;
+  design.height = in.TRUSS_HEIGHT;
+  for (int k = 0; k < NUM_LOADS; ++k) design.loads[k] = in.LOADS[k];
+  return design;
 }
 
 int run_latticemass() {
@@ -69,13 +69,18 @@ int run_latticemass() {
   read_truss_input(input, in);
   input.close();
 
-  float DESIGN[DESIGN_SIZE];
-  assemble_design(in, DESIGN);
+  const structural::truss::Result result = structural::truss::evaluate(design_of(in));
 
   TrussResults r;
-  SINIT_STATIK2(DESIGN, in.PANEL_LENGTH, in.TRUSS_HEIGHT);
-  SMAIN_STATIK2(DESIGN, r.WEIGHT, in.PANEL_LENGTH, in.TRUSS_HEIGHT, r.ANGLES, r.MINDIST, r.MAXDIST, r.FORCES, r.RADII,
-                r.LENGTHS);
+  r.WEIGHT = result.weight;
+  for (int j = 0; j < 6; ++j) r.ANGLES[j] = result.angles[j];
+  r.MINDIST = result.min_length;
+  r.MAXDIST = result.max_length;
+  for (int b = 0; b < NUM_BARS; ++b) {
+    r.FORCES[b] = result.forces[b];
+    r.RADII[b] = result.radii[b];
+    r.LENGTHS[b] = result.lengths[b];
+  }
 
   // The bar radii records end weight.out and make up barradii.out.
   RadiiRecords radii;
@@ -83,7 +88,10 @@ int run_latticemass() {
   write_weight_file(r, radii);
   float PLOTX[PLOT_POINTS];
   float PLOTY[PLOT_POINTS];
-  fill_plot_points(in.NODEX, in.NODEY, PLOTX, PLOTY);
+  for (int k = 0; k < PLOT_POINTS; ++k) {
+    PLOTX[k] = result.outline[k].x;
+    PLOTY[k] = result.outline[k].y;
+  }
   write_plot_file(PLOTX, PLOTY);
   write_radii_file(radii);
   return 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The truss program's run: read weight.inp, evaluate, write the result files.
 
+#include <structural/truss.hpp>
+
 #include "records/record_file.hpp"
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
@@ -20,9 +22,8 @@ struct TrussInput {
 // value lines free-form. Every failure is fatal (records::IoFailure).
 void read_truss_input(records::RecordFile& input, TrussInput& values);
 
-// The design vector handed to the model: the x and y factors of the six
-// design nodes in pairs, then the seven loads.
-void assemble_design(const TrussInput& values, float (&DESIGN)[DESIGN_SIZE]);
+// The design that weight.inp describes.
+structural::truss::Design design_of(const TrussInput& values);
 
 // Runs one evaluation in the current working directory and returns the exit
 // status: 0 after a normal end, 1 when weight.inp cannot be opened. A fatal

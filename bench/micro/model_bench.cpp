@@ -1,6 +1,12 @@
-// The pure models of a run: the beam evaluation, and the truss set-up,
-// analysis and bar sizing, on the example designs.
+// The models through the library: the beam and the truss (set-up, analysis
+// and sizing) on the example designs, one design at a time and in batches of
+// 10^5 designs at one thread and at one per core.
 #include <benchmark/benchmark.h>
+
+#include <structural/beam.hpp>
+#include <structural/truss.hpp>
+#include <thread>
+#include <vector>
 
 #include "beam/beam_model.hpp"
 #include "truss/analysis.hpp"
@@ -8,7 +14,16 @@
 
 namespace {
 
-void BM_BeamModel(benchmark::State& state) {
+const structural::beam::Design BEAM = {{60.0f, 55.0f, 50.0f, 45.0f, 40.0f}, {3.0f, 3.0f, 3.0f, 3.0f, 3.0f}};
+
+const structural::truss::Design TRUSS = {
+    {{{6.5f, 0.30f}, {5.5f, 0.42f}, {4.5f, 0.54f}, {3.5f, 0.66f}, {2.5f, 0.78f}, {1.5f, 0.90f}}},
+    1.0f,
+    1.0f,
+    {-5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f}};
+
+// The model routines alone, as the programs called them before the library.
+void BM_BeamRoutine(benchmark::State& state) {
   const float HEIGHT[beam::SEGMENTS] = {60.0f, 55.0f, 50.0f, 45.0f, 40.0f};
   const float WIDTH[beam::SEGMENTS] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
   float VOLUME = 0.0f;
@@ -21,11 +36,9 @@ void BM_BeamModel(benchmark::State& state) {
     benchmark::DoNotOptimize(CONSTRAINTS);
   }
 }
-BENCHMARK(BM_BeamModel);
+BENCHMARK(BM_BeamRoutine);
 
-// One evaluation as the truss program makes it: set-up, then the analysis,
-// which sizes every bar twice and sums the weight.
-void BM_TrussAnalysisWithSizing(benchmark::State& state) {
+void BM_TrussRoutines(benchmark::State& state) {
   const float DESIGN[truss::DESIGN_SIZE] = {6.5f,    0.30f,   5.5f,    0.42f,   4.5f,    0.54f,   3.5f,
                                             0.66f,   2.5f,    0.78f,   1.5f,    0.90f,   -5000.0f, -5000.0f,
                                             -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f};
@@ -33,15 +46,77 @@ void BM_TrussAnalysisWithSizing(benchmark::State& state) {
   const float TRUSS_HEIGHT = 1.0f;
   float WEIGHT, MINDIST, MAXDIST;
   float ANGLES[6], FORCES[truss::NUM_BARS], RADII[truss::NUM_BARS], LENGTHS[truss::NUM_BARS];
+  truss::StatikBlock STATIK{};
+  truss::AnalysisNotes NOTES;
   for (auto _ : state) {
     benchmark::DoNotOptimize(DESIGN);
-    truss::SINIT_STATIK2(DESIGN, PANEL_LENGTH, TRUSS_HEIGHT);
-    truss::SMAIN_STATIK2(DESIGN, WEIGHT, PANEL_LENGTH, TRUSS_HEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII,
-                         LENGTHS);
+    truss::SINIT_STATIK2(STATIK, DESIGN, PANEL_LENGTH, TRUSS_HEIGHT);
+    truss::SMAIN_STATIK2(STATIK, DESIGN, WEIGHT, PANEL_LENGTH, TRUSS_HEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII,
+                         LENGTHS, NOTES);
     benchmark::DoNotOptimize(WEIGHT);
     benchmark::ClobberMemory();
   }
 }
+BENCHMARK(BM_TrussRoutines);
+
+// One design through the library's single form.
+void BM_BeamModel(benchmark::State& state) {
+  structural::beam::Design design = BEAM;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    structural::beam::Result r = structural::beam::evaluate(design);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_BeamModel);
+
+void BM_TrussAnalysisWithSizing(benchmark::State& state) {
+  structural::truss::Design design = TRUSS;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    structural::truss::Result r = structural::truss::evaluate(design);
+    benchmark::DoNotOptimize(r);
+  }
+}
 BENCHMARK(BM_TrussAnalysisWithSizing);
+
+constexpr std::size_t BATCH = 100000;
+
+// Designs that differ a little, so that no two evaluations are the same.
+std::vector<structural::beam::Design> beam_batch() {
+  std::vector<structural::beam::Design> designs(BATCH, BEAM);
+  for (std::size_t i = 0; i < BATCH; ++i) designs[i].heights[i % 5] += 0.001f * float(i % 1000);
+  return designs;
+}
+
+std::vector<structural::truss::Design> truss_batch() {
+  std::vector<structural::truss::Design> designs(BATCH, TRUSS);
+  for (std::size_t i = 0; i < BATCH; ++i) designs[i].nodes[i % 6].y += 0.0001f * float(i % 1000);
+  return designs;
+}
+
+// state.range(0): threads, 0 for one per core. Time per design is the
+// reported time over 10^5.
+void BM_BeamBatch(benchmark::State& state) {
+  const auto designs = beam_batch();
+  std::vector<structural::beam::Result> results(BATCH);
+  for (auto _ : state) {
+    structural::beam::evaluate(designs, results, static_cast<unsigned>(state.range(0)));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * BATCH));
+}
+BENCHMARK(BM_BeamBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TrussBatch(benchmark::State& state) {
+  const auto designs = truss_batch();
+  std::vector<structural::truss::Result> results(BATCH);
+  for (auto _ : state) {
+    structural::truss::evaluate(designs, results, static_cast<unsigned>(state.range(0)));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * BATCH));
+}
+BENCHMARK(BM_TrussBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

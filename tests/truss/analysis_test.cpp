@@ -17,7 +17,6 @@ namespace {
 using truss::NUM_BARS;
 using truss::NUM_NODES;
 using truss::SHDRCK2;
-using truss::STATIK;
 using truss_test::Design;
 using truss_test::evaluate;
 using truss_test::load_node;
@@ -108,11 +107,11 @@ class WellShaped : public testing::TestWithParam<Design> {};
 
 TEST_P(WellShaped, DesignNodesArePlacedInTheBlock) {
   const Design& d = GetParam();
-  evaluate(d);
+  const Result res = evaluate(d);
   const Nodes n = nodes_of(d);
   for (int i = 0; i < NUM_NODES; ++i) {
-    EXPECT_EQ(STATIK.NODE_X[i], n.x[i]) << "node " << i + 1;
-    EXPECT_EQ(STATIK.NODE_Y[i], n.y[i]) << "node " << i + 1;
+    EXPECT_EQ(res.NODE_X[i], n.x[i]) << "node " << i + 1;
+    EXPECT_EQ(res.NODE_Y[i], n.y[i]) << "node " << i + 1;
   }
 }
 

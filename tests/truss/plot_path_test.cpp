@@ -4,8 +4,9 @@
 #include <set>
 #include <utility>
 
-#include "truss/result_files.hpp"
-#include "truss/statik.hpp"
+#include <structural/truss.hpp>
+
+#include "truss/plot_path.hpp"
 
 namespace {
 
@@ -29,11 +30,8 @@ TEST(PlotPath, RunsAlongEveryBarExactlyOnce) {
   float PLOTY[28];
   truss::fill_plot_points(NODEX, NODEY, PLOTX, PLOTY);
 
-  float design[19] = {};
-  const float one = 1.0f;
-  truss::SINIT_STATIK2(design, one, one);
   std::set<std::pair<int, int>> bars;
-  for (const auto& ends : truss::STATIK.BAR_NODES) bars.insert({std::min(ends[0], ends[1]), std::max(ends[0], ends[1])});
+  for (const auto& ends : structural::truss::BARS) bars.insert({std::min(ends[0], ends[1]), std::max(ends[0], ends[1])});
   ASSERT_EQ(bars.size(), 27u);
 
   std::set<std::pair<int, int>> walked;

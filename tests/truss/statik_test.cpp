@@ -1,4 +1,4 @@
-// SINIT_STATIK2: the fixed truss written into the global block.
+// SINIT_STATIK2: the fixed truss written into a design's block.
 #include "truss/statik.hpp"
 
 #include <gtest/gtest.h>
@@ -7,12 +7,13 @@
 
 namespace {
 
-using truss::STATIK;
 using truss_test::bar_table_by_rule;
 
+truss::StatikBlock STATIK;
+
 void run_set_up(const float (&DESIGN)[truss::DESIGN_SIZE], float PL, float TH) {
-  truss::STATIK = truss::StatikBlock{};
-  truss::SINIT_STATIK2(DESIGN, PL, TH);
+  STATIK = truss::StatikBlock{};
+  truss::SINIT_STATIK2(STATIK, DESIGN, PL, TH);
 }
 
 TEST(SetUp, BarTableFollowsThePanelRule) {
@@ -51,12 +52,12 @@ TEST(SetUp, ChordAndWallNodesAndLoads) {
 TEST(SetUp, LeavesDesignNodesAndIgnoresTheirFactors) {
   float DESIGN[truss::DESIGN_SIZE] = {};
   for (int i = 0; i < 12; ++i) DESIGN[i] = 1.0e30f;
-  truss::STATIK = truss::StatikBlock{};
+  STATIK = truss::StatikBlock{};
   for (int k = 1; k <= 6; ++k) {
     STATIK.NODE_X[2 * k] = -7.0f - float(k);
     STATIK.NODE_Y[2 * k] = 9.0f + float(k);
   }
-  truss::SINIT_STATIK2(DESIGN, 1.5f, 2.0f);
+  truss::SINIT_STATIK2(STATIK, DESIGN, 1.5f, 2.0f);
   for (int k = 1; k <= 6; ++k) {
     EXPECT_EQ(STATIK.NODE_X[2 * k], -7.0f - float(k)) << "node " << 2 * k + 1;
     EXPECT_EQ(STATIK.NODE_Y[2 * k], 9.0f + float(k)) << "node " << 2 * k + 1;

@@ -3,7 +3,9 @@
 // copied from the model's table, and a helper that runs one evaluation.
 #include <array>
 
-#include "truss/analysis.hpp"
+#include <cstdint>
+#include <structural/truss.hpp>
+
 #include "truss/statik.hpp"
 
 namespace truss_test {
@@ -37,11 +39,6 @@ struct Design {
   float loads[7];
 };
 
-inline void fill_design(const Design& d, float (&DESIGN)[truss::DESIGN_SIZE]) {
-  for (int i = 0; i < 12; ++i) DESIGN[i] = d.factors[i];
-  for (int m = 0; m < 7; ++m) DESIGN[12 + m] = d.loads[m];
-}
-
 // Node coordinates as the model stores them: chord node at PL times its
 // panel count, design node at factor times scale, each rounded to single.
 struct Nodes {
@@ -73,18 +70,39 @@ struct Result {
   float FORCES[truss::NUM_BARS] = {};
   float RADII[truss::NUM_BARS] = {};
   float LENGTHS[truss::NUM_BARS] = {};
+  float NODE_X[truss::NUM_NODES] = {};  // where the analysis placed the nodes
+  float NODE_Y[truss::NUM_NODES] = {};
+  std::uint32_t GUARDS = 0;
 };
 
-// One run as the program makes it: a fresh block, set-up, analysis.
+inline structural::truss::Design library_design(const Design& d) {
+  structural::truss::Design design;
+  for (int k = 0; k < 6; ++k) design.nodes[k] = {d.factors[2 * k], d.factors[2 * k + 1]};
+  design.panel_length = d.PL;
+  design.height = d.TH;
+  for (int m = 0; m < 7; ++m) design.loads[m] = d.loads[m];
+  return design;
+}
+
+// One evaluation as the program makes it, through the library.
 inline Result evaluate(const Design& d) {
-  truss::STATIK = truss::StatikBlock{};
-  float DESIGN[truss::DESIGN_SIZE];
-  fill_design(d, DESIGN);
-  truss::SINIT_STATIK2(DESIGN, d.PL, d.TH);
-  Result r;
-  truss::SMAIN_STATIK2(DESIGN, r.WEIGHT, d.PL, d.TH, r.ANGLES, r.MINDIST, r.MAXDIST, r.FORCES,
-                       r.RADII, r.LENGTHS);
-  return r;
+  const structural::truss::Result r = structural::truss::evaluate(library_design(d));
+  Result res;
+  res.WEIGHT = r.weight;
+  for (int j = 0; j < 6; ++j) res.ANGLES[j] = r.angles[j];
+  res.MINDIST = r.min_length;
+  res.MAXDIST = r.max_length;
+  for (int b = 0; b < truss::NUM_BARS; ++b) {
+    res.FORCES[b] = r.forces[b];
+    res.RADII[b] = r.radii[b];
+    res.LENGTHS[b] = r.lengths[b];
+  }
+  for (int n = 0; n < truss::NUM_NODES; ++n) {
+    res.NODE_X[n] = r.node_positions[n].x;
+    res.NODE_Y[n] = r.node_positions[n].y;
+  }
+  res.GUARDS = r.guards;
+  return res;
 }
 
 }  // namespace truss_test

@@ -1,0 +1,62 @@
+#pragma once
+// The batch form of the library's evaluations: designs[i] into results[i],
+// the work cut into one contiguous slice per thread. Each design is evaluated
+// by the same function as the single form, so the thread count changes
+// nothing but the time.
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "library/fp_environment.hpp"
+
+namespace structural::detail {
+
+// The thread count a batch of `designs` runs on: 0 asks for one per core; no
+// more threads than designs.
+inline unsigned batch_threads(unsigned threads, std::size_t designs) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (designs < threads) threads = static_cast<unsigned>(std::max<std::size_t>(designs, 1));
+  return threads;
+}
+
+template <class Design, class Result, class Evaluate>
+void evaluate_batch(const char* caller, std::span<const Design> designs, std::span<Result> results,
+                    unsigned threads, Evaluate evaluate) {
+  if (designs.size() != results.size()) {
+    throw std::invalid_argument(std::string(caller) + ": " + std::to_string(designs.size()) + " designs but " +
+                                std::to_string(results.size()) + " results");
+  }
+  const std::size_t n = designs.size();
+  const unsigned count = batch_threads(threads, n);
+  auto slice = [&](unsigned t) {
+    const std::size_t begin = n * t / count;
+    const std::size_t end = n * (t + 1) / count;
+    StandardFloatingPoint environment;
+    for (std::size_t i = begin; i < end; ++i) results[i] = evaluate(designs[i]);
+  };
+  if (count == 1) {
+    slice(0);
+    return;
+  }
+  std::vector<std::thread> workers;
+  workers.reserve(count - 1);
+  try {
+    for (unsigned t = 1; t < count; ++t) workers.emplace_back(slice, t);
+  } catch (const std::system_error& e) {
+    // Wait for the slices already started before reporting: no thread may
+    // still write into the caller's results after the exception.
+    const std::size_t started = workers.size() + 1;
+    for (std::thread& w : workers) w.join();
+    throw std::system_error(e.code(), std::string(caller) + ": cannot start thread " + std::to_string(started + 1) +
+                                          " of " + std::to_string(count));
+  }
+  slice(0);
+  for (std::thread& w : workers) w.join();
+}
+
+}  // namespace structural::detail

@@ -1,0 +1,431 @@
+// The library against the programs: for random designs, degenerate ones
+// included, the library's values rendered with the programs' field
+// renderings are the programs' result files byte for byte, in the single
+// form and in batches at several thread counts. Then the guard flags, the
+// batch form's errors, evaluations on threads at once and the caller's
+// floating-point environment.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <structural/beam.hpp>
+#include <structural/truss.hpp>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2_MATH__) || defined(__SSE_MATH__)
+#include <xmmintrin.h>
+#endif
+
+#include "records/render.hpp"
+#include "tests/support/run_program.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace {
+
+namespace beam = structural::beam;
+namespace truss = structural::truss;
+using test_support::run_program;
+using test_support::ScratchDir;
+
+// ------------------------------------------------------------ designs
+
+// A value that reads back as exactly this float: nine significant digits.
+std::string exact_text(float v) {
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 8).ptr;
+  return std::string(buf, end);
+}
+
+// Random values of every kind the drivers give, and the degenerate ones:
+// zero of either sign, negative, tiny, huge, subnormal, repeated.
+class Values {
+ public:
+  explicit Values(std::uint32_t seed) : rng_(seed) {}
+  float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  float degenerate() {
+    static constexpr float KINDS[] = {0.0f, -0.0f, -1.0f, 1e-30f, 1e30f, 1.5e-45f, 3.0e38f, 1e-8f, 1e-6f, 2.0f};
+    return KINDS[pick(sizeof KINDS / sizeof KINDS[0])];
+  }
+  float maybe_degenerate(float lo, float hi) { return pick(8) == 0 ? degenerate() : uniform(lo, hi); }
+
+ private:
+  std::mt19937 rng_;
+};
+
+beam::Design random_beam(Values& v) {
+  beam::Design d;
+  for (int k = 0; k < beam::SEGMENTS; ++k) {
+    d.heights[k] = v.maybe_degenerate(1.0f, 80.0f);
+    d.widths[k] = v.maybe_degenerate(0.5f, 6.0f);
+  }
+  return d;
+}
+
+truss::Design random_truss(Values& v) {
+  truss::Design d;
+  const int shape = v.pick(4);
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) {
+    if (shape == 0) {
+      // Well shaped: each design node inside its panel, above the chord.
+      d.nodes[k] = {v.uniform(6.2f - float(k), 6.8f - float(k)), v.uniform(0.2f, 1.0f)};
+    } else if (shape == 1) {
+      // On chord nodes, on the chord, on each other.
+      d.nodes[k] = {float(6 - k - v.pick(2)), float(v.pick(3)) * 0.5f - 0.5f};
+    } else {
+      d.nodes[k] = {v.maybe_degenerate(-2.0f, 9.0f), v.maybe_degenerate(-1.0f, 2.0f)};
+    }
+  }
+  d.panel_length = v.pick(6) == 0 ? v.degenerate() : v.uniform(0.3f, 3.0f);
+  d.height = v.pick(6) == 0 ? v.degenerate() : v.uniform(0.3f, 3.0f);
+  for (int m = 0; m < truss::LOADS; ++m) d.loads[m] = v.pick(5) == 0 ? 0.0f : v.maybe_degenerate(-1e4f, 1e4f);
+  return d;
+}
+
+// ------------------------------------------------------------ the files
+
+std::string beam_input(const beam::Design& d) {
+  std::string text = "10\n";
+  for (int k = 0; k < beam::SEGMENTS; ++k) text += "HEIGHT " + exact_text(d.heights[k]) + "\n";
+  for (int k = 0; k < beam::SEGMENTS; ++k) text += "WIDTH " + exact_text(d.widths[k]) + "\n";
+  return text;
+}
+
+std::string truss_input(const truss::Design& d) {
+  std::string text;
+  for (int i = 0; i < 14; ++i) text += "skipped\n";
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k)
+    text += std::to_string(k + 1) + " " + exact_text(d.nodes[k].x) + " " + exact_text(d.nodes[k].y) + "\n";
+  text += "skipped\nskipped\nskipped\n" + exact_text(d.panel_length) + "\nskipped\n" + exact_text(d.height) + "\n";
+  for (int i = 0; i < 8; ++i) text += "skipped\n";
+  for (int m = 0; m < truss::LOADS; ++m) text += std::to_string(m + 1) + " " + exact_text(d.loads[m]) + "\n";
+  return text;
+}
+
+std::string fixed(float v, int width, int decimals) {
+  std::string s(static_cast<std::size_t>(width), '?');
+  records::render_fixed(s.data(), width, decimals, v);
+  return s;
+}
+std::string real(float v) {
+  std::string s(records::FREE_REAL_WIDTH, '?');
+  records::render_free_real(s.data(), v);
+  return s;
+}
+std::string number(int n) {
+  std::string s(records::FREE_INTEGER_WIDTH, '?');
+  records::render_free_integer(s.data(), n);
+  return " " + s;
+}
+const std::string CRLF = "\r\n";
+
+std::string beam_output(const beam::Result& r) {
+  std::string text = fixed(r.volume, 15, 6) + CRLF;
+  for (float c : r.constraints) text += fixed(c, 15, 6) + CRLF;
+  return text;
+}
+
+std::string radii_records(const truss::Result& r) {
+  std::string text;
+  for (int b = 0; b < truss::BARS_COUNT; ++b) text += number(b + 1) + real(r.radii[b]) + real(r.lengths[b]) + CRLF;
+  return text;
+}
+
+std::string weight_output(const truss::Result& r) {
+  std::string text = " Weight output file" + CRLF + " " + CRLF + " WEIGHT = " + real(r.weight) + CRLF + " " + CRLF +
+                     " BAR ANGLES:" + CRLF;
+  for (int j = 0; j < truss::ANGLES_COUNT; ++j) text += number(j + 1) + real(r.angles[j]) + CRLF;
+  text += " " + CRLF + " MINDIST = " + real(r.min_length) + CRLF + " MAXDIST = " + real(r.max_length) + CRLF + " " +
+          CRLF + " BAR FORCES:" + CRLF;
+  for (int b = 0; b < truss::BARS_COUNT; ++b) text += number(b + 1) + real(r.forces[b]) + CRLF;
+  return text + " " + CRLF + " BAR RADII:" + CRLF + radii_records(r);
+}
+
+std::string plot_output(const truss::Result& r) {
+  std::string text = " XY COORDINATES OF TRUSS PLOTTING" + CRLF + " " + CRLF;
+  for (const truss::Point& p : r.outline) text += fixed(p.x, 15, 5) + fixed(p.y, 15, 5) + CRLF;
+  return text;
+}
+
+// ------------------------------------------------------------ bits
+
+bool same(const beam::Result& a, const beam::Result& b) {
+  if (std::bit_cast<std::uint32_t>(a.volume) != std::bit_cast<std::uint32_t>(b.volume)) return false;
+  for (int k = 0; k < beam::CONSTRAINTS; ++k)
+    if (std::bit_cast<std::uint32_t>(a.constraints[k]) != std::bit_cast<std::uint32_t>(b.constraints[k])) return false;
+  return true;
+}
+
+bool same(const truss::Result& a, const truss::Result& b) {
+  auto eq = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+  bool ok = eq(a.weight, b.weight) && eq(a.min_length, b.min_length) && eq(a.max_length, b.max_length) &&
+            eq(a.reference_radius, b.reference_radius) && a.guards == b.guards && a.kinds == b.kinds;
+  for (int j = 0; j < truss::ANGLES_COUNT; ++j) ok = ok && eq(a.angles[j], b.angles[j]);
+  for (int i = 0; i < truss::BARS_COUNT; ++i)
+    ok = ok && eq(a.forces[i], b.forces[i]) && eq(a.radii[i], b.radii[i]) && eq(a.lengths[i], b.lengths[i]);
+  for (int n = 0; n < truss::NODES; ++n)
+    ok = ok && eq(a.node_positions[n].x, b.node_positions[n].x) && eq(a.node_positions[n].y, b.node_positions[n].y);
+  for (int k = 0; k < truss::OUTLINE_POINTS; ++k)
+    ok = ok && eq(a.outline[k].x, b.outline[k].x) && eq(a.outline[k].y, b.outline[k].y);
+  return ok;
+}
+
+constexpr int PROGRAM_DESIGNS = 150;
+const unsigned THREAD_COUNTS[] = {1, 2, 3, 0};
+
+// ------------------------------------------------------------ tests
+
+TEST(LibraryAgainstProgram, BeamResultsAreTheProgramsFiles) {
+  Values v(20261221);
+  std::vector<beam::Design> designs;
+  for (int i = 0; i < PROGRAM_DESIGNS; ++i) designs.push_back(random_beam(v));
+  ScratchDir dir;
+  for (const beam::Design& d : designs) {
+    dir.write("BeamIn.txt", beam_input(d));
+    const auto run = run_program(STEPSPAN_PROGRAM, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err << beam_input(d);
+    ASSERT_EQ(dir.read("BeamOut.txt"), beam_output(beam::evaluate(d))) << beam_input(d);
+  }
+}
+
+TEST(LibraryAgainstProgram, TrussResultsAreTheProgramsFiles) {
+  Values v(7);
+  ScratchDir dir;
+  for (int i = 0; i < PROGRAM_DESIGNS; ++i) {
+    const truss::Design d = random_truss(v);
+    dir.write("weight.inp", truss_input(d));
+    const auto run = run_program(LATTICEMASS_PROGRAM, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err << truss_input(d);
+    const truss::Result r = truss::evaluate(d);
+    ASSERT_EQ(dir.read("weight.out"), weight_output(r)) << truss_input(d);
+    ASSERT_EQ(dir.read("trussplot.out"), plot_output(r)) << truss_input(d);
+    ASSERT_EQ(dir.read("barradii.out"), radii_records(r)) << truss_input(d);
+  }
+}
+
+TEST(Batch, SameBitsAsTheSingleFormAtEveryThreadCount) {
+  Values v(99);
+  std::vector<beam::Design> beams;
+  std::vector<truss::Design> trusses;
+  for (int i = 0; i < 1001; ++i) {
+    beams.push_back(random_beam(v));
+    trusses.push_back(random_truss(v));
+  }
+  for (unsigned threads : THREAD_COUNTS) {
+    std::vector<beam::Result> br(beams.size());
+    std::vector<truss::Result> tr(trusses.size());
+    beam::evaluate(beams, br, threads);
+    truss::evaluate(trusses, tr, threads);
+    for (std::size_t i = 0; i < beams.size(); ++i) {
+      ASSERT_TRUE(same(br[i], beam::evaluate(beams[i]))) << "beam design " << i << ", threads " << threads;
+      ASSERT_TRUE(same(tr[i], truss::evaluate(trusses[i]))) << "truss design " << i << ", threads " << threads;
+    }
+  }
+}
+
+TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
+  std::vector<beam::Design> beams(3);
+  std::vector<beam::Result> too_few(2);
+  try {
+    beam::evaluate(beams, too_few);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "structural::beam::evaluate: 3 designs but 2 results");
+  }
+  std::vector<truss::Design> trusses(1);
+  std::vector<truss::Result> too_many(4);
+  EXPECT_THROW(truss::evaluate(trusses, too_many, 0), std::invalid_argument);
+  // No designs is no work, at any thread count.
+  std::vector<truss::Design> none;
+  std::vector<truss::Result> no_results;
+  EXPECT_NO_THROW(truss::evaluate(none, no_results, 8));
+  // More threads than designs.
+  std::vector<truss::Result> one(1);
+  truss::evaluate(trusses, one, 64);
+  EXPECT_TRUE(same(one[0], truss::evaluate(trusses[0])));
+}
+
+// Two threads evaluate different designs at once, over and over, and each
+// gets what it gets alone: no evaluation sees another's block.
+TEST(Threads, ConcurrentEvaluationsDoNotMeet) {
+  Values v(5);
+  truss::Design a = random_truss(v);
+  truss::Design b = random_truss(v);
+  for (auto& n : a.nodes) n.y = 0.5f;  // two clearly different designs
+  const truss::Result alone_a = truss::evaluate(a);
+  const truss::Result alone_b = truss::evaluate(b);
+  bool ok_a = true, ok_b = true;
+  auto loop = [](const truss::Design& d, const truss::Result& expected, bool& ok) {
+    for (int i = 0; i < 2000 && ok; ++i) ok = same(truss::evaluate(d), expected);
+  };
+  std::thread ta(loop, std::cref(a), std::cref(alone_a), std::ref(ok_a));
+  std::thread tb(loop, std::cref(b), std::cref(alone_b), std::ref(ok_b));
+  ta.join();
+  tb.join();
+  EXPECT_TRUE(ok_a);
+  EXPECT_TRUE(ok_b);
+}
+
+// ------------------------------------------------------------ guards
+
+truss::Design example_truss() {
+  return {{{{6.5f, 0.30f}, {5.5f, 0.42f}, {4.5f, 0.54f}, {3.5f, 0.66f}, {2.5f, 0.78f}, {1.5f, 0.90f}}},
+          1.0f,
+          1.0f,
+          {-5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f}};
+}
+
+struct GuardCase {
+  const char* what;
+  truss::Design design;
+  std::uint32_t expected;
+};
+
+std::vector<GuardCase> guard_cases() {
+  std::vector<GuardCase> cases;
+  auto add = [&](const char* what, auto change, std::uint32_t expected) {
+    truss::Design d = example_truss();
+    change(d);
+    cases.push_back({what, d, expected});
+  };
+  // Node 3 on the chord, strictly inside panel 1's x range: the tip
+  // divisor is 0, but no triangle is flat.
+  add("node 3 on the chord", [](truss::Design& d) { d.nodes[0].y = 0.0f; }, truss::tip_on_chord | truss::area_floor);
+  // Node 5 just above the chord: its lever arm is below the floor.
+  add("node 5 barely above the chord", [](truss::Design& d) { d.nodes[1].y = 1e-7f; }, truss::lever_floor);
+  // A flat triangle alone: node 5 midway on the line from node 2 (6, 0) to
+  // node 3, all three nodes above or on the chord.
+  add("flat panel triangle", [](truss::Design& d) { d.nodes[1] = {6.25f, 0.15f}; }, truss::area_floor);
+  // Node 3 on node 2: bar 3 has length 0.
+  add("design node on a chord node", [](truss::Design& d) { d.nodes[0] = {6.0f, 0.0f}; },
+      truss::tip_on_chord | truss::area_floor | truss::length_floor);
+  // Node 5 straight above node 2: bar 5 vertical.
+  add("vertical diagonal", [](truss::Design& d) { d.nodes[1].x = 6.0f; }, truss::vertical_angle);
+  // A tube whose inner radius lies just below the iteration's start of 0.2:
+  // the updates stall one step above the root, where the residual rounds
+  // to more than the tolerance.
+  add("unsettled tube", [](truss::Design& d) { d.loads = {884096.8125f, 0, 0, 0, 0, 0, 0}; },
+      truss::tube_unsettled);
+  return cases;
+}
+
+TEST(Guards, EachFlagMarksTheGuardThatActed) {
+  for (const GuardCase& c : guard_cases()) {
+    const truss::Result r = truss::evaluate(c.design);
+    EXPECT_EQ(r.guards, c.expected) << c.what;
+    EXPECT_EQ(r.guards & ~truss::ALL_GUARDS, 0u) << c.what;
+  }
+}
+
+TEST(Guards, NoneActOnWellShapedDesigns) {
+  Values v(11);
+  for (int i = 0; i < 500; ++i) {
+    truss::Design d = example_truss();
+    for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k)
+      d.nodes[k] = {v.uniform(6.2f - float(k), 6.8f - float(k)), v.uniform(0.2f, 1.0f)};
+    for (float& load : d.loads) load = v.uniform(-1e4f, 1e4f);
+    d.panel_length = v.uniform(0.5f, 3.0f);
+    d.height = v.uniform(0.5f, 3.0f);
+    ASSERT_EQ(truss::evaluate(d).guards, 0u) << "design " << i;
+  }
+}
+
+TEST(Result, NodesBarsAndKindsAsTheTablesSay) {
+  const truss::Design d = example_truss();
+  const truss::Result r = truss::evaluate(d);
+  // Design node k at its factors times the scales; the chord at panel steps.
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) {
+    EXPECT_EQ(r.node_positions[truss::DESIGN_NODES[k] - 1].x, d.nodes[k].x);
+    EXPECT_EQ(r.node_positions[truss::DESIGN_NODES[k] - 1].y, d.nodes[k].y);
+  }
+  EXPECT_EQ(r.node_positions[0].x, 7.0f);
+  EXPECT_EQ(r.node_positions[truss::PINNED_NODE - 1].x, 0.0f);
+  EXPECT_EQ(r.node_positions[truss::ROLLER_NODE - 1].y, 1.0f);
+  // Each bar's length is the distance of its end nodes.
+  for (int b = 0; b < truss::BARS_COUNT; ++b) {
+    const truss::Point p = r.node_positions[truss::BARS[b][0] - 1];
+    const truss::Point q = r.node_positions[truss::BARS[b][1] - 1];
+    EXPECT_NEAR(r.lengths[b], std::hypot(double(p.x) - q.x, double(p.y) - q.y), 1e-6) << "bar " << b + 1;
+    // A tension bar is a rod with its own radius; a tube reports the
+    // reference radius.
+    if (r.forces[b] < 0) {
+      EXPECT_EQ(r.kinds[b], truss::BarKind::rod) << "bar " << b + 1;
+    }
+    if (r.kinds[b] == truss::BarKind::tube) {
+      EXPECT_EQ(r.radii[b], r.reference_radius) << "bar " << b + 1;
+    } else {
+      EXPECT_GE(r.radii[b], 0.2f * r.reference_radius) << "bar " << b + 1;
+    }
+  }
+}
+
+// ------------------------------------------------------------ environment
+
+// A caller that switched its floating-point environment (a program linked
+// with -ffast-math flushes subnormals; another rounding mode) still gets the
+// standard bits, and gets its own environment back.
+TEST(Environment, CallersModesDoNotChangeTheBits) {
+  // Subnormal widths and heights, where flushing changes every value.
+  const beam::Design tiny = {{1e-39f, 2e-40f, 5.0f, 5.0f, 5.0f}, {3e-40f, 1e-41f, 1.0f, 1.0f, 1.0f}};
+  truss::Design small = example_truss();
+  for (float& load : small.loads) load = 1e-39f;
+  const beam::Result beam_standard = beam::evaluate(tiny);
+  const truss::Result truss_standard = truss::evaluate(small);
+
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  EXPECT_TRUE(same(beam::evaluate(tiny), beam_standard));
+  EXPECT_TRUE(same(truss::evaluate(small), truss_standard));
+  std::vector<truss::Design> batch(40, small);
+  std::vector<truss::Result> results(batch.size());
+  truss::evaluate(batch, results, 3);
+  for (const truss::Result& r : results) EXPECT_TRUE(same(r, truss_standard));
+  EXPECT_EQ(std::fegetround(), FE_UPWARD);
+  std::fesetround(FE_TONEAREST);
+
+#if defined(__SSE2_MATH__) || defined(__SSE_MATH__)
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8040u);  // flush to zero, denormals are zero
+  EXPECT_TRUE(same(beam::evaluate(tiny), beam_standard));
+  EXPECT_TRUE(same(truss::evaluate(small), truss_standard));
+  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
+  _mm_setcsr(saved);
+  // The modes do change these designs' values when the library does not
+  // guard against them.
+  _mm_setcsr(saved | 0x8040u);
+  volatile float w = tiny.widths[0];
+  volatile float h = tiny.heights[0];
+  const float flushed = static_cast<float>(double(w) * double(h) * 100.0);
+  _mm_setcsr(saved);
+  EXPECT_EQ(flushed, 0.0f);
+#endif
+}
+
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+// A caller that unmasked the traps gets infinities and NaNs, as in the
+// programs, and no signal; its traps are enabled again afterwards.
+TEST(Environment, UnmaskedTrapsDoNotStopAnEvaluation) {
+  const beam::Design zero{};
+  const beam::Result standard = beam::evaluate(zero);
+  ASSERT_TRUE(std::isnan(standard.constraints[0]));
+  if (feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) == -1) GTEST_SKIP() << "traps cannot be enabled";
+  const beam::Result trapped = beam::evaluate(zero);
+  std::vector<beam::Design> batch(8, zero);
+  std::vector<beam::Result> results(batch.size());
+  beam::evaluate(batch, results, 2);
+  const int enabled = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_TRUE(same(trapped, standard));
+  for (const beam::Result& r : results) EXPECT_TRUE(same(r, standard));
+  EXPECT_EQ(enabled & (FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+}
+#endif
+
+}  // namespace

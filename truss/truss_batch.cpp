@@ -1,0 +1,14 @@
+// The truss model's batch form: every design through the single form's
+// evaluation, the batch cut into one slice per thread.
+#include <structural/truss.hpp>
+
+#include "library/batch.hpp"
+#include "library/evaluate_one.hpp"
+
+namespace structural::truss {
+
+void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
+  structural::detail::evaluate_batch("structural::truss::evaluate", designs, results, threads, detail::evaluate_one);
+}
+
+}  // namespace structural::truss
