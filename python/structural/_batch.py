@@ -13,11 +13,12 @@ _MAX_THREADS = 2**32 - 1
 
 
 def _expected(core_shape):
+    """What an argument must be, for a message: "have shape (5,) or (..., 5)"."""
     if not core_shape:
-        return "a number or an array of numbers"
+        return "be a number or an array of numbers"
     core = ", ".join(str(n) for n in core_shape)
-    return f"shape ({core},) or (..., {core})" if len(core_shape) == 1 else \
-        f"shape ({core}) or (..., {core})"
+    one = f"({core},)" if len(core_shape) == 1 else f"({core})"
+    return f"have shape {one} or (..., {core})"
 
 
 def real_array(value, name, core_shape):
@@ -31,7 +32,7 @@ def real_array(value, name, core_shape):
         array = _numeric(value, name, core_shape)
     core = tuple(core_shape)
     if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
-        raise ValueError(f"{name} must have {_expected(core)}, got shape {array.shape}")
+        raise ValueError(f"{name} must {_expected(core)}, got shape {array.shape}")
     return array
 
 
@@ -39,15 +40,14 @@ def _numeric(value, name, core_shape):
     try:
         array = np.asarray(value)
     except ValueError:
-        raise ValueError(f"{name} must have {_expected(core_shape)}; "
+        raise ValueError(f"{name} must {_expected(core_shape)}; "
                          "got a ragged sequence") from None
     if array.dtype.kind == "O":
-        # A sequence of number objects (fractions, decimals, mixed types).
-        try:
-            array = array.astype(np.float64)
-        except (TypeError, ValueError):
-            raise TypeError(f"{name} must hold real numbers, "
-                            "got a ragged or non-numeric sequence") from None
+        # A sequence of number objects (fractions, decimals); None, texts and
+        # other objects are refused, not read as NaN or parsed.
+        if not all(isinstance(v, numbers.Real) and not isinstance(v, bool) for v in array.flat):
+            raise TypeError(f"{name} must hold real numbers, got a sequence of other objects")
+        array = array.astype(np.float64)
     elif array.dtype.kind not in "iuf":
         raise TypeError(f"{name} must hold real numbers, got an array of {array.dtype}")
     return array

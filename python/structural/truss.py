@@ -56,6 +56,7 @@ MIN_RADIUS_FRACTION = _truss.MIN_RADIUS_FRACTION
 #: negative number, the analysis put a fixed value in and went on.
 Guard = enum.IntFlag("Guard", _truss.GUARDS, module=__name__)
 Guard.__doc__ = "Flags of TrussResult.guards (0: no guard acted)."
+ALL_GUARDS = Guard(_truss.ALL_GUARDS)
 
 #: How a bar was sized: a solid rod, or a thin-walled tube whose reported
 #: radius is the reference radius.

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,14 +37,19 @@ bool read_unsigned(std::string_view text, unsigned& value) {
 
 template <class Design>
 bool read_designs(const char* path, std::vector<Design>& designs) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() || bytes.size() % sizeof(Design) != 0) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0 || size % static_cast<std::streamoff>(sizeof(Design)) != 0) {
     std::cerr << "library_reference: " << path << " is not a file of Design records\n";
     return false;
   }
-  designs.resize(bytes.size() / sizeof(Design));
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(designs.data()));
+  designs.resize(static_cast<std::size_t>(size) / sizeof(Design));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(designs.data()), size);
+  if (!in) {
+    std::cerr << "library_reference: cannot read " << path << "\n";
+    return false;
+  }
   return true;
 }
 
