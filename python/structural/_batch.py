@@ -28,6 +28,8 @@ def real_array(value, name, core_shape):
     precision); NaN and infinities are values like any other."""
     if type(value) is np.ndarray and value.dtype.kind == "f":
         array = value  # the common case, checked for its shape only
+    elif type(value) is float:
+        array = np.float64(value)
     else:
         array = _numeric(value, name, core_shape)
     core = tuple(core_shape)
