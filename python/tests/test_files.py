@@ -6,6 +6,8 @@ import fractions
 import os
 import pathlib
 import stat
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -187,6 +189,30 @@ def test_the_built_programs_are_found_beside_the_package(programs, monkeypatch):
     monkeypatch.delenv("STRUCTURAL_LATTICEMASS", raising=False)
     assert files.find_program("stepspan").resolve() == programs["stepspan"].resolve()
     assert files.find_program("latticemass").resolve() == programs["latticemass"].resolve()
+
+
+def test_the_installed_package_runs_the_installed_programs(tmp_path):
+    """cmake --install puts the package beside the programs; with PYTHONPATH
+    alone it imports and finds them (the package's and the programs' install
+    components, so that this runs beside other installs of the build)."""
+    build, cmake = os.environ.get("STRUCTURAL_BUILD_DIR"), os.environ.get("CMAKE_COMMAND")
+    if not build or not cmake:
+        pytest.skip("STRUCTURAL_BUILD_DIR and CMAKE_COMMAND are not set (ctest sets them)")
+    prefix = tmp_path / "prefix"
+    for component in ("python", "Unspecified"):
+        subprocess.run([cmake, "--install", build, "--prefix", prefix, "--component", component],
+                       check=True, capture_output=True)
+    code = ("import structural, sys; from structural import beam, files; "
+            "print(structural.__file__); print(files.find_program('stepspan')); "
+            "print(float(files.run_stepspan(beam.Design([60, 55, 50, 45, 40], [3] * 5), "
+            "sys.argv[1]).volume))")
+    environment = {"PATH": "/usr/bin:/bin",
+                   "PYTHONPATH": str(prefix / os.environ["STRUCTURAL_PYTHON_INSTALL_DIR"])}
+    out = subprocess.run([sys.executable, "-c", code, tmp_path / "run"], env=environment,
+                         cwd=tmp_path, capture_output=True, text=True,
+                         check=True).stdout.split("\n")
+    assert out[0].startswith(str(prefix)) and out[1] == str(prefix / "bin" / "stepspan")
+    assert out[2] == "75000.0"
 
 
 # ---------------------------------------------------------------- reading
