@@ -98,6 +98,23 @@ void evaluate_batch(void (*evaluate)(std::span<const Design>, std::span<Result>,
   evaluate(in, out, threads);
 }
 
+// The module's DESIGN_DTYPE, RESULT_DTYPE and evaluate(designs, results,
+// threads) over the library's batch form.
+template <class Design, class Result>
+void define_evaluate(py::module_& m, void (*evaluate)(std::span<const Design>, std::span<Result>, unsigned),
+                     const py::dtype& design, const py::dtype& result) {
+  m.attr("DESIGN_DTYPE") = design;
+  m.attr("RESULT_DTYPE") = result;
+  m.def(
+      "evaluate",
+      [evaluate, design, result](const py::array& designs, py::array results, unsigned threads) {
+        evaluate_batch<Design, Result>(evaluate, design, result, designs, results, threads);
+      },
+      py::arg("designs"), py::arg("results"), py::arg("threads"),
+      "Evaluates a one-dimensional array of DESIGN_DTYPE into one of RESULT_DTYPE\n"
+      "on `threads` threads (0: one per core).");
+}
+
 template <std::size_t N>
 py::tuple tuple_of(const std::array<int, N>& a) {
   py::tuple t(N);
@@ -128,17 +145,7 @@ void define_beam(py::module_& m) {
           {"constraints", offsetof(beam::Result, constraints), "f4", {beam::CONSTRAINTS}},
       },
       sizeof(beam::Result));
-  m.attr("DESIGN_DTYPE") = design;
-  m.attr("RESULT_DTYPE") = result;
-  m.def(
-      "evaluate",
-      [design, result](const py::array& designs, py::array results, unsigned threads) {
-        evaluate_batch<beam::Design, beam::Result>(beam::evaluate, design, result, designs,
-                                                   results, threads);
-      },
-      py::arg("designs"), py::arg("results"), py::arg("threads"),
-      "Evaluates a one-dimensional array of DESIGN_DTYPE into one of RESULT_DTYPE\n"
-      "on `threads` threads (0: one per core).");
+  define_evaluate<beam::Design, beam::Result>(m, beam::evaluate, design, result);
 }
 
 void define_truss(py::module_& m) {
@@ -212,17 +219,7 @@ void define_truss(py::module_& m) {
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
       },
       sizeof(truss::Result));
-  m.attr("DESIGN_DTYPE") = design;
-  m.attr("RESULT_DTYPE") = result;
-  m.def(
-      "evaluate",
-      [design, result](const py::array& designs, py::array results, unsigned threads) {
-        evaluate_batch<truss::Design, truss::Result>(truss::evaluate, design, result, designs,
-                                                     results, threads);
-      },
-      py::arg("designs"), py::arg("results"), py::arg("threads"),
-      "Evaluates a one-dimensional array of DESIGN_DTYPE into one of RESULT_DTYPE\n"
-      "on `threads` threads (0: one per core).");
+  define_evaluate<truss::Design, truss::Result>(m, truss::evaluate, design, result);
 }
 
 }  // namespace

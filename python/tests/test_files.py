@@ -4,7 +4,6 @@ precision of the library's values, failed runs raised with their exit status
 and error line, and result files that are not the programs' refused."""
 import fractions
 import os
-import pathlib
 import stat
 import subprocess
 import sys
