@@ -55,20 +55,20 @@ def median_time(call, count, repeat=7):
     return statistics.median(groups)
 
 
-def library_batch(model, records, threads, rounds, folder):
+def library_batch(model, designs, threads, rounds, folder):
+    """The library's batch form on `designs`, rows laid out as Design structs."""
     path = folder / f"{model}.designs"
-    records.tofile(path)
+    np.ascontiguousarray(designs, dtype=np.float32).tofile(path)
     out = subprocess.run([BUILD / "python" / "library_reference", model, "time", path,
                           str(threads), str(rounds)], capture_output=True, text=True, check=True)
     return float(out.stdout) * 1e-9
 
 
-def measure(name, module, args, single_args, run, rounds, runs, folder):
+def measure(name, module, args, laid_out, single_args, run, rounds, runs, folder):
     n = len(args[0])
-    records = module.designs(*args)
     figures = {"model": name, "designs": n}
     for threads, label in ((1, "1"), (0, "cores")):
-        figures[f"library_{label}"] = library_batch(name, records, threads, rounds, folder)
+        figures[f"library_{label}"] = library_batch(name, laid_out, threads, rounds, folder)
         figures[f"python_{label}"] = best_time(
             lambda: module.evaluate(*args, threads=threads), rounds) / n
     figures["single"] = median_time(lambda: module.evaluate(*single_args), 2000)
@@ -96,10 +96,13 @@ def main(argv=None):
         folder = pathlib.Path(scratch)
         stepspan, latticemass = BUILD / "beam" / "stepspan", BUILD / "truss" / "latticemass"
         rows = [
-            measure("beam", beam, (heights, widths), (heights[0], widths[0]),
+            measure("beam", beam, (heights, widths), np.hstack([heights, widths]),
+                    (heights[0], widths[0]),
                     lambda: files.run_stepspan(beam_design, folder / "run", program=stepspan),
                     args.rounds, args.runs, folder),
-            measure("truss", truss, (nodes,), (nodes[0],),
+            measure("truss", truss, (nodes,),
+                    np.hstack([nodes.reshape(n, 12), np.ones((n, 2)), np.tile(truss.EXAMPLE_LOADS, (n, 1))]),
+                    (nodes[0],),
                     lambda: files.run_latticemass(truss_design, folder / "run",
                                                   program=latticemass),
                     args.rounds, args.runs, folder),

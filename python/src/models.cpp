@@ -1,16 +1,21 @@
 // structural._models: the two models' batch forms over NumPy arrays.
 //
-// A thin layer and nothing more: a batch of designs arrives as a
-// one-dimensional array whose structured dtype is laid out exactly as the
-// library's Design struct, results go into an array laid out as its Result
-// struct, and the library's batch form runs on the two buffers with the
-// interpreter lock released. Every number is computed by the library; the
-// package's Python modules shape the arrays and check the arguments.
+// A thin layer and nothing more: the members of a batch of designs arrive as
+// single-precision arrays of one row per design, or one value for all, read
+// in place whatever their strides, are laid out as the library's Design
+// structs, and the library's
+// batch form writes its Result structs straight into a NumPy array whose
+// structured dtype has their layout; the interpreter lock is released
+// meanwhile. Every number is computed by the library; the package's Python
+// modules shape and convert the arrays and check the arguments.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
 #include <limits>
 #include <span>
 #include <string>
@@ -66,53 +71,92 @@ py::dtype record_dtype(const std::vector<Field>& fields, std::size_t itemsize) {
   return py::dtype::from_args(spec);
 }
 
-// Checks that `a` is a one-dimensional, C-contiguous, aligned array of
-// `dtype` (and writeable when results are to go into it).
-void check_records(const py::array& a, const py::dtype& dtype, const char* dtype_name,
-                   std::size_t alignment, const char* name, bool writeable) {
-  if (!a.dtype().equal(dtype))
-    throw py::type_error(std::string(name) + " must be an array of the record dtype " +
-                         dtype_name);
-  if (a.ndim() != 1) throw py::value_error(std::string(name) + " must be one-dimensional");
-  if (!(a.flags() & py::array::c_style) ||
-      reinterpret_cast<std::uintptr_t>(a.data()) % alignment != 0)
-    throw py::value_error(std::string(name) + " must be contiguous and aligned");
-  if (writeable && !a.writeable()) throw py::value_error(std::string(name) + " must be writeable");
+// Checks that `results` is a one-dimensional, C-contiguous, aligned and
+// writeable array of `dtype`, the library's Result struct, and returns it.
+template <class Result>
+Result* result_records(py::array& results, const py::dtype& dtype) {
+  if (!results.dtype().is(dtype) && !results.dtype().equal(dtype))
+    throw py::type_error("results must be an array of the record dtype RESULT_DTYPE");
+  if (results.ndim() != 1) throw py::value_error("results must be one-dimensional");
+  if (!(results.flags() & py::array::c_style) ||
+      reinterpret_cast<std::uintptr_t>(results.data()) % alignof(Result) != 0)
+    throw py::value_error("results must be contiguous and aligned");
+  if (!results.writeable()) throw py::value_error("results must be writeable");
+  return static_cast<Result*>(results.mutable_data());
 }
 
-// Evaluates designs[i] into results[i] with the library's batch form; the
-// interpreter lock is released while the library works, so other Python
-// threads run meanwhile.
-template <class Design, class Result>
+// A shape as Python writes it: (), (5,), (3, 7).
+std::string shape_text(const std::vector<py::ssize_t>& shape) {
+  std::string text = "(";
+  for (std::size_t d = 0; d < shape.size(); ++d) text += (d ? ", " : "") + std::to_string(shape[d]);
+  return text + (shape.size() == 1 ? ",)" : ")");
+}
+
+// One member of a batch of designs, read in place: a single-precision array
+// (the package converts; nothing is converted here) of the member's shape for
+// one design, shared by all designs of the batch, or of one row per design
+// before it; any strides.
+class Member {
+ public:
+  static constexpr std::size_t MAX_VALUES = 12;
+
+  Member(const py::array& a, const char* name, py::ssize_t designs,
+         std::initializer_list<py::ssize_t> shape)
+      : data_(static_cast<const char*>(a.data())) {
+    static const py::dtype single = py::dtype::of<float>();
+    if (!a.dtype().is(single) && !a.dtype().equal(single))
+      throw py::type_error(std::string(name) + " must be an array of float32");
+    const auto core = static_cast<py::ssize_t>(shape.size());
+    const py::ssize_t batch = a.ndim() - core;
+    bool fits = batch == 0 || (batch == 1 && a.shape(0) == designs);
+    for (py::ssize_t d = 0; fits && d < core; ++d) fits = a.shape(batch + d) == shape.begin()[d];
+    if (!fits) {
+      std::vector<py::ssize_t> rows{designs};
+      rows.insert(rows.end(), shape.begin(), shape.end());
+      throw py::value_error(std::string(name) + " must have shape " + shape_text(rows) + " or " +
+                            shape_text(std::vector<py::ssize_t>(shape)));
+    }
+    step_ = batch ? a.strides(0) : 0;
+    // The byte offsets of the member's values within a design, in C order
+    // (the last index varies fastest).
+    std::size_t count = 1;
+    for (py::ssize_t n : shape) count *= static_cast<std::size_t>(n);
+    if (count > MAX_VALUES) throw std::logic_error("structural._models: a member too large");
+    for (std::size_t k = 0; k < count; ++k) {
+      std::size_t rest = k;
+      py::ssize_t offset = 0;
+      for (py::ssize_t d = core - 1; d >= 0; --d) {
+        const auto n = static_cast<std::size_t>(shape.begin()[d]);
+        offset += static_cast<py::ssize_t>(rest % n) * a.strides(batch + d);
+        rest /= n;
+      }
+      offsets_[k] = offset;
+    }
+  }
+
+  // Value `value` (C order) of design `design`.
+  float operator()(py::ssize_t design, std::size_t value) const {
+    float v;
+    std::memcpy(&v, data_ + design * step_ + offsets_[value], sizeof v);  // may be unaligned
+    return v;
+  }
+
+ private:
+  const char* data_;
+  py::ssize_t step_ = 0;
+  std::array<py::ssize_t, MAX_VALUES> offsets_{};
+};
+
+// Lays the members out as the library's Design structs and evaluates them
+// into `results` with the library's batch form. The interpreter lock is
+// released meanwhile, so other Python threads run.
+template <class Design, class Result, class Fill>
 void evaluate_batch(void (*evaluate)(std::span<const Design>, std::span<Result>, unsigned),
-                    const py::dtype& design_dtype, const py::dtype& result_dtype,
-                    const py::array& designs, py::array results, unsigned threads) {
-  check_records(designs, design_dtype, "DESIGN_DTYPE", alignof(Design), "designs", false);
-  check_records(results, result_dtype, "RESULT_DTYPE", alignof(Result), "results", true);
-  if (designs.shape(0) != results.shape(0))
-    throw py::value_error("designs and results must have the same length");
-  const std::span<const Design> in(static_cast<const Design*>(designs.data()),
-                                   static_cast<std::size_t>(designs.shape(0)));
-  const std::span<Result> out(static_cast<Result*>(results.mutable_data()), in.size());
+                    Result* results, py::ssize_t count, unsigned threads, Fill fill) {
   py::gil_scoped_release unlocked;
-  evaluate(in, out, threads);
-}
-
-// The module's DESIGN_DTYPE, RESULT_DTYPE and evaluate(designs, results,
-// threads) over the library's batch form.
-template <class Design, class Result>
-void define_evaluate(py::module_& m, void (*evaluate)(std::span<const Design>, std::span<Result>, unsigned),
-                     const py::dtype& design, const py::dtype& result) {
-  m.attr("DESIGN_DTYPE") = design;
-  m.attr("RESULT_DTYPE") = result;
-  m.def(
-      "evaluate",
-      [evaluate, design, result](const py::array& designs, py::array results, unsigned threads) {
-        evaluate_batch<Design, Result>(evaluate, design, result, designs, results, threads);
-      },
-      py::arg("designs"), py::arg("results"), py::arg("threads"),
-      "Evaluates a one-dimensional array of DESIGN_DTYPE into one of RESULT_DTYPE\n"
-      "on `threads` threads (0: one per core).");
+  std::vector<Design> designs(static_cast<std::size_t>(count));
+  for (py::ssize_t i = 0; i < count; ++i) fill(designs[static_cast<std::size_t>(i)], i);
+  evaluate(designs, std::span<Result>(results, designs.size()), threads);
 }
 
 template <std::size_t N>
@@ -145,7 +189,27 @@ void define_beam(py::module_& m) {
           {"constraints", offsetof(beam::Result, constraints), "f4", {beam::CONSTRAINTS}},
       },
       sizeof(beam::Result));
-  define_evaluate<beam::Design, beam::Result>(m, beam::evaluate, design, result);
+  m.attr("DESIGN_DTYPE") = design;
+  m.attr("RESULT_DTYPE") = result;
+  m.def(
+      "evaluate",
+      [result](const py::array& heights, const py::array& widths, py::array results,
+               unsigned threads) {
+        beam::Result* out = result_records<beam::Result>(results, result);
+        const py::ssize_t n = results.shape(0);
+        const Member h(heights, "heights", n, {beam::SEGMENTS});
+        const Member w(widths, "widths", n, {beam::SEGMENTS});
+        evaluate_batch<beam::Design>(beam::evaluate, out, n, threads, [&](beam::Design& d, py::ssize_t i) {
+          for (std::size_t k = 0; k < beam::SEGMENTS; ++k) {
+            d.heights[k] = h(i, k);
+            d.widths[k] = w(i, k);
+          }
+        });
+      },
+      py::arg("heights"), py::arg("widths"), py::arg("results"), py::arg("threads"),
+      "Evaluates the n designs of float32 heights and widths, each of shape (n, 5)\n"
+      "or (5,) for all, into the n records of RESULT_DTYPE `results`, on `threads`\n"
+      "threads (0: one per core).");
 }
 
 void define_truss(py::module_& m) {
@@ -219,7 +283,31 @@ void define_truss(py::module_& m) {
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
       },
       sizeof(truss::Result));
-  define_evaluate<truss::Design, truss::Result>(m, truss::evaluate, design, result);
+  m.attr("DESIGN_DTYPE") = design;
+  m.attr("RESULT_DTYPE") = result;
+  m.def(
+      "evaluate",
+      [result](const py::array& nodes, const py::array& panel_length, const py::array& height,
+               const py::array& loads, py::array results, unsigned threads) {
+        truss::Result* out = result_records<truss::Result>(results, result);
+        const py::ssize_t n = results.shape(0);
+        const Member xy(nodes, "nodes", n, {truss::DESIGN_NODES_COUNT, 2});
+        const Member l(panel_length, "panel_length", n, {});
+        const Member h(height, "height", n, {});
+        const Member p(loads, "loads", n, {truss::LOADS});
+        evaluate_batch<truss::Design>(truss::evaluate, out, n, threads, [&](truss::Design& d, py::ssize_t i) {
+          for (std::size_t k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {xy(i, 2 * k), xy(i, 2 * k + 1)};
+          d.panel_length = l(i, 0);
+          d.height = h(i, 0);
+          for (std::size_t m = 0; m < truss::LOADS; ++m) d.loads[m] = p(i, m);
+        });
+      },
+      py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"),
+      py::arg("results"), py::arg("threads"),
+      "Evaluates n designs into the n records of RESULT_DTYPE `results`, on `threads`\n"
+      "threads (0: one per core). The members are float32 arrays of one row per\n"
+      "design, or of one design's shape for all: nodes (n, 6, 2), panel_length and\n"
+      "height (n,), loads (n, 7).");
 }
 
 }  // namespace

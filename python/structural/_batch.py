@@ -2,8 +2,9 @@
 shared by structural.beam and structural.truss.
 
 The models themselves live in the compiled library; this module only turns
-array-likes into the record arrays the extension module hands to it.
+array-likes into the single-precision rows the extension module hands to it.
 """
+import math
 import numbers
 import os
 
@@ -21,50 +22,91 @@ def _expected(core_shape):
     return f"have shape {one} or (..., {core})"
 
 
-def real_array(value, name, core_shape):
-    """`value` as a NumPy array of real numbers whose shape ends in
-    `core_shape`; the leading dimensions are the batch. Integers and floats of
-    any width are accepted (the record arrays convert them to single
-    precision); NaN and infinities are values like any other."""
+_FLOAT32 = np.dtype(np.float32)
+
+
+class Member:
+    """One member of a design: its argument's name and the shape it has for
+    one design (() for a number)."""
+    __slots__ = ("name", "core", "values")
+
+    def __init__(self, name, core):
+        self.name, self.core, self.values = name, tuple(core), math.prod(core)
+
+
+def real_array(value, member):
+    """`value` as a NumPy array of real numbers whose shape ends in the
+    member's shape; the leading dimensions are the batch. Integers and floats
+    of any width are accepted (converted to single precision later); NaN and
+    infinities are values like any other."""
     if type(value) is np.ndarray and value.dtype.kind == "f":
         array = value  # the common case, checked for its shape only
     elif type(value) is float:
-        array = np.float64(value)
+        array = np.array(value, np.float32)
     else:
-        array = _numeric(value, name, core_shape)
-    core = tuple(core_shape)
-    if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
-        raise ValueError(f"{name} must {_expected(core)}, got shape {array.shape}")
+        array = _numeric(value, member)
+    core = member.core
+    if array.shape[array.ndim - len(core):] != core or array.ndim < len(core):
+        raise ValueError(f"{member.name} must {_expected(core)}, got shape {array.shape}")
     return array
 
 
-def _numeric(value, name, core_shape):
+def _numeric(value, member):
     try:
         array = np.asarray(value)
     except ValueError:
-        raise ValueError(f"{name} must {_expected(core_shape)}; "
+        raise ValueError(f"{member.name} must {_expected(member.core)}; "
                          "got a ragged sequence") from None
     if array.dtype.kind == "O":
         # A sequence of number objects (fractions, decimals); None, texts and
         # other objects are refused, not read as NaN or parsed.
         if not all(isinstance(v, numbers.Real) and not isinstance(v, bool) for v in array.flat):
-            raise TypeError(f"{name} must hold real numbers, got a sequence of other objects")
+            raise TypeError(f"{member.name} must hold real numbers, "
+                            "got a sequence of other objects")
         array = array.astype(np.float64)
     elif array.dtype.kind not in "iuf":
-        raise TypeError(f"{name} must hold real numbers, got an array of {array.dtype}")
+        raise TypeError(f"{member.name} must hold real numbers, got an array of {array.dtype}")
     return array
 
 
-def batch_shape(**shapes):
-    """The broadcast of the named arguments' batch shapes."""
-    first, *others = shapes.values()
-    if all(shape == first for shape in others):
-        return first
-    try:
-        return np.broadcast_shapes(*shapes.values())
-    except ValueError:
-        listed = ", ".join(f"{name} {shape}" for name, shape in shapes.items())
-        raise ValueError(f"the batch shapes do not broadcast together: {listed}") from None
+def batch_rows(members, values):
+    """The arguments `values` of the design `members`, checked and broadcast
+    together: (the batch shape, each in single precision either of the
+    member's shape for one design, shared by the whole batch, or of one row
+    per design, shape (designs,) + the member's shape). The extension reads
+    them in place whatever their strides, so that an argument broadcast over
+    the batch is not copied."""
+    # One design given as single-precision arrays and numbers: nothing to
+    # convert or broadcast (the per-call cost of a single design is mostly
+    # this function's).
+    single = []
+    for m, v in zip(members, values):
+        if type(v) is float and not m.core:
+            v = np.array(v, np.float32)
+        elif type(v) is not np.ndarray or v.dtype is not _FLOAT32 or v.shape != m.core:
+            break
+        single.append(v)
+    else:
+        return (), single
+    arrays = [real_array(v, m) for m, v in zip(members, values)]
+    shapes = [a.shape[:a.ndim - len(m.core)] for m, a in zip(members, arrays)]
+    shape = shapes[0]
+    if shapes.count(shape) != len(shapes):
+        try:
+            shape = np.broadcast_shapes(*shapes)
+        except ValueError:
+            listed = ", ".join(f"{m.name} {s}" for m, s in zip(members, shapes))
+            raise ValueError(f"the batch shapes do not broadcast together: {listed}") from None
+    rows = []
+    for m, a, own in zip(members, arrays, shapes):
+        if a.dtype is not _FLOAT32:
+            a = a.astype(np.float32)
+        if own != shape and own:  # partly broadcast: one row per design
+            a = np.broadcast_to(a, shape + m.core)
+        if len(shape) > 1 and own:
+            a = a.reshape((math.prod(shape),) + m.core)
+        rows.append(a)
+    return shape, rows
 
 
 def cores():
@@ -91,6 +133,15 @@ def thread_count(threads, designs, designs_per_thread):
         raise ValueError(f"threads must be None or an integer from 0 to {_MAX_THREADS}, "
                          f"got {threads}")
     return int(threads)
+
+
+def allocate(result_dtype, shape):
+    """(results, records): a one-dimensional array of `result_dtype` for the
+    extension to fill, and the same records over the batch `shape`."""
+    results = np.empty(math.prod(shape), result_dtype)
+    if len(shape) == 1:
+        return results, results
+    return results, results[0, ...] if not shape else results.reshape(shape)
 
 
 class BatchResult:

@@ -15,7 +15,7 @@ import dataclasses
 import numpy as np
 
 from . import _models
-from ._batch import BatchResult, batch_shape, real_array, thread_count
+from ._batch import BatchResult, Member, allocate, batch_rows, real_array, thread_count
 
 _beam = _models.beam
 
@@ -43,6 +43,7 @@ CONSTRAINT_NAMES = (
 # About 1 ms of model work: fewer designs than this per thread and starting
 # the thread costs more than it saves.
 _DESIGNS_PER_THREAD = 16384
+_MEMBERS = (Member("heights", (SEGMENTS,)), Member("widths", (SEGMENTS,)))
 
 
 class BeamResult(BatchResult):
@@ -63,24 +64,12 @@ class Design:
     widths: np.ndarray
 
     def __post_init__(self):
-        for name in ("heights", "widths"):
-            value = real_array(getattr(self, name), name, (SEGMENTS,)).astype(np.float32)
-            object.__setattr__(self, name, value)
+        for member in _MEMBERS:
+            value = real_array(getattr(self, member.name), member).astype(np.float32)
+            object.__setattr__(self, member.name, value)
 
     def evaluate(self, threads=None):
         return evaluate(self.heights, self.widths, threads=threads)
-
-
-def designs(heights, widths):
-    """The record array of the library's Design struct for the broadcast of
-    `heights` and `widths` (each of shape (5,) or (..., 5))."""
-    heights = real_array(heights, "heights", (SEGMENTS,))
-    widths = real_array(widths, "widths", (SEGMENTS,))
-    shape = batch_shape(heights=heights.shape[:-1], widths=widths.shape[:-1])
-    records = np.empty(shape, DESIGN_DTYPE)
-    records["heights"] = heights
-    records["widths"] = widths
-    return records
 
 
 def evaluate(heights, widths, threads=None):
@@ -94,8 +83,7 @@ def evaluate(heights, widths, threads=None):
     Returns a BeamResult with volume of shape (...) and constraints of shape
     (..., 21), float32. The interpreter lock is released while the library
     works."""
-    records = designs(heights, widths)
-    results = np.empty(records.shape, RESULT_DTYPE)
-    _beam.evaluate(records.reshape(-1), results.reshape(-1),
-                   thread_count(threads, records.size, _DESIGNS_PER_THREAD))
-    return BeamResult._from_records(results)
+    shape, (h, w) = batch_rows(_MEMBERS, (heights, widths))
+    results, records = allocate(RESULT_DTYPE, shape)
+    _beam.evaluate(h, w, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
+    return BeamResult._from_records(records)

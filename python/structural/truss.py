@@ -14,7 +14,7 @@ import enum
 import numpy as np
 
 from . import _models
-from ._batch import BatchResult, batch_shape, real_array, thread_count
+from ._batch import BatchResult, Member, allocate, batch_rows, real_array, thread_count
 
 _truss = _models.truss
 
@@ -75,6 +75,8 @@ RESULT_DTYPE = _truss.RESULT_DTYPE
 # About 1 ms of model work per thread: fewer designs and starting the thread
 # costs more than it saves.
 _DESIGNS_PER_THREAD = 512
+_MEMBERS = (Member("nodes", (DESIGN_NODES_COUNT, 2)), Member("panel_length", ()),
+            Member("height", ()), Member("loads", (LOADS,)))
 
 
 class TrussResult(BatchResult):
@@ -112,31 +114,13 @@ class Design:
     loads: np.ndarray = dataclasses.field(default_factory=lambda: EXAMPLE_LOADS)
 
     def __post_init__(self):
-        for name, core in (("nodes", (DESIGN_NODES_COUNT, 2)), ("panel_length", ()),
-                           ("height", ()), ("loads", (LOADS,))):
-            value = real_array(getattr(self, name), name, core).astype(np.float32)
-            object.__setattr__(self, name, value)
+        for member in _MEMBERS:
+            value = real_array(getattr(self, member.name), member).astype(np.float32)
+            object.__setattr__(self, member.name, value)
 
     def evaluate(self, threads=None):
         return evaluate(self.nodes, self.panel_length, self.height, self.loads,
                         threads=threads)
-
-
-def designs(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS):
-    """The record array of the library's Design struct for the broadcast of
-    the arguments (see `evaluate`)."""
-    nodes = real_array(nodes, "nodes", (DESIGN_NODES_COUNT, 2))
-    panel_length = real_array(panel_length, "panel_length", ())
-    height = real_array(height, "height", ())
-    loads = real_array(loads, "loads", (LOADS,))
-    shape = batch_shape(nodes=nodes.shape[:-2], panel_length=panel_length.shape,
-                        height=height.shape, loads=loads.shape[:-1])
-    records = np.empty(shape, DESIGN_DTYPE)
-    records["nodes"] = nodes
-    records["panel_length"] = panel_length
-    records["height"] = height
-    records["loads"] = loads
-    return records
 
 
 def evaluate(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=None):
@@ -152,8 +136,7 @@ def evaluate(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=N
 
     Returns a TrussResult over the batch shape. The interpreter lock is
     released while the library works."""
-    records = designs(nodes, panel_length, height, loads)
-    results = np.empty(records.shape, RESULT_DTYPE)
-    _truss.evaluate(records.reshape(-1), results.reshape(-1),
-                    thread_count(threads, records.size, _DESIGNS_PER_THREAD))
-    return TrussResult._from_records(results)
+    shape, rows = batch_rows(_MEMBERS, (nodes, panel_length, height, loads))
+    results, records = allocate(RESULT_DTYPE, shape)
+    _truss.evaluate(*rows, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
+    return TrussResult._from_records(records)

@@ -113,6 +113,12 @@ def test_other_dtypes_and_layouts_are_converted():
     for h in (h64, np.asfortranarray(h64), strided[:, ::2], h64.tolist()):
         assert same(beam.evaluate(h, w64).constraints, expected.constraints)
     assert same(beam.evaluate(np.int64(H), W).volume, beam.evaluate(H, W).volume)
+    # Truss nodes in every memory order: the same designs.
+    nodes = well_shaped_truss(rng, 4)[0]
+    expected = truss.evaluate(nodes)
+    for layout in (np.asfortranarray(nodes), np.ascontiguousarray(nodes.transpose(2, 0, 1)).transpose(1, 2, 0),
+                   nodes.astype(">f4"), nodes[::-1][::-1]):
+        assert same(truss.evaluate(layout).forces, expected.forces)
     assert same(beam.evaluate([fractions.Fraction(int(v)) for v in H], W).volume,
                 beam.evaluate(H, W).volume)
 
@@ -157,25 +163,36 @@ def test_bad_arguments_are_refused_by_name(call, error, words):
     assert words in str(caught.value)
 
 
-def test_the_extension_checks_its_record_arrays():
+def test_the_extension_checks_its_arrays():
     """The module below the package refuses arrays it cannot hand to the
     library as they are."""
-    designs = beam.designs(H, W).reshape(1)
-    results = np.empty(1, beam.RESULT_DTYPE)
-    frozen = np.empty(1, beam.RESULT_DTYPE)
+    rows = np.ones((2, 5), np.float32)
+    results = np.empty(2, beam.RESULT_DTYPE)
+    frozen = np.empty(2, beam.RESULT_DTYPE)
     frozen.flags.writeable = False
     cases = [
-        ((np.ones((1, 10), np.float32), results), TypeError, "designs must be an array of the record dtype DESIGN_DTYPE"),
-        ((designs, np.empty(1, truss.RESULT_DTYPE)), TypeError, "results must be an array of the record dtype RESULT_DTYPE"),
-        ((designs.reshape(1, 1), results), ValueError, "designs must be one-dimensional"),
-        ((np.repeat(designs, 4)[::2], np.empty(2, beam.RESULT_DTYPE)), ValueError,
-         "designs must be contiguous and aligned"),
-        ((designs, frozen), ValueError, "results must be writeable"),
-        ((designs, np.empty(2, beam.RESULT_DTYPE)), ValueError, "the same length"),
+        ((rows, rows, np.empty(2, truss.RESULT_DTYPE)), TypeError, "results must be an array of the record dtype RESULT_DTYPE"),
+        ((rows, rows, np.empty((2, 1), beam.RESULT_DTYPE)), ValueError, "results must be one-dimensional"),
+        ((rows, rows, np.empty(4, beam.RESULT_DTYPE)[::2]), ValueError, "results must be contiguous and aligned"),
+        ((rows, rows, frozen), ValueError, "results must be writeable"),
+        ((rows, np.ones((3, 5), np.float32), results), ValueError, r"widths must have shape \(2, 5\) or \(5,\)"),
+        ((np.ones((2, 4), np.float32), rows, results), ValueError, r"heights must have shape \(2, 5\) or \(5,\)"),
+        ((np.ones((1, 2, 5), np.float32), rows, results), ValueError, "heights must have shape"),
+        ((np.ones((2, 5)), rows, results), TypeError, "heights must be an array of float32"),
     ]
-    for (d, r), error, words in cases:
+    for args, error, words in cases:
         with pytest.raises(error, match=words):
-            _models.beam.evaluate(d, r, 1)
+            _models.beam.evaluate(*args, 1)
+    # Members read in place whatever their strides: a broadcast row, a
+    # strided one, one design's values for all, unaligned ones.
+    strided = np.ones((2, 10), np.float32)[:, ::2]
+    unaligned = np.frombuffer(b"x" + np.float32(H).tobytes(), np.float32, 5, 1)
+    one = beam.evaluate(H, [1] * 5).volume
+    for heights, widths in ((np.broadcast_to(np.float32(H), (2, 5)), strided),
+                            (np.float32(H), strided), (unaligned, np.ones(5, np.float32))):
+        _models.beam.evaluate(heights, widths, results, 1)
+        assert same(results["volume"], np.repeat(one, 2))
+    _models.beam.evaluate(np.float32(H), np.ones(5, np.float32), results[:0], 1)  # no design
 
 
 # ---------------------------------------------------------------- threads
