@@ -11,6 +11,7 @@ import os
 import numpy as np
 
 _MAX_THREADS = 2**32 - 1
+_FLOAT32 = np.dtype(np.float32)
 
 
 def _expected(core_shape):
@@ -22,16 +23,13 @@ def _expected(core_shape):
     return f"have shape {one} or (..., {core})"
 
 
-_FLOAT32 = np.dtype(np.float32)
-
-
 class Member:
     """One member of a design: its argument's name and the shape it has for
     one design (() for a number)."""
-    __slots__ = ("name", "core", "values")
+    __slots__ = ("name", "core")
 
     def __init__(self, name, core):
-        self.name, self.core, self.values = name, tuple(core), math.prod(core)
+        self.name, self.core = name, tuple(core)
 
 
 def real_array(value, member):

@@ -27,7 +27,9 @@ MODULUS = _beam.MODULUS
 ALLOWABLE_STRESS = _beam.ALLOWABLE_STRESS
 ALLOWABLE_DEFLECTION = _beam.ALLOWABLE_DEFLECTION
 
-#: The library's Design and Result structs as NumPy structured dtypes.
+#: The library's Design and Result structs as NumPy structured dtypes: the
+#: records evaluate fills are RESULT_DTYPE's; DESIGN_DTYPE lays out files of
+#: raw Design structs.
 DESIGN_DTYPE = _beam.DESIGN_DTYPE
 RESULT_DTYPE = _beam.RESULT_DTYPE
 

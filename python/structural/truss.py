@@ -68,7 +68,9 @@ EXAMPLE_NODES = _table([[6.5, 0.30], [5.5, 0.42], [4.5, 0.54], [3.5, 0.66], [2.5
                         [1.5, 0.90]], np.float32)
 EXAMPLE_LOADS = _table([-5000.0] * LOADS, np.float32)
 
-#: The library's Design and Result structs as NumPy structured dtypes.
+#: The library's Design and Result structs as NumPy structured dtypes: the
+#: records evaluate fills are RESULT_DTYPE's; DESIGN_DTYPE lays out files of
+#: raw Design structs.
 DESIGN_DTYPE = _truss.DESIGN_DTYPE
 RESULT_DTYPE = _truss.RESULT_DTYPE
 
