@@ -14,6 +14,7 @@ const char* describe_failure(int failure_number) {
     case failure::NO_SUCH_DEVICE: return "device does not exist";
     case failure::INVALID_NAME: return "file name not valid";
     case failure::OPEN_FAILED: return "file cannot be opened";
+    case failure::OUT_OF_MEMORY: return "not enough memory";
     default: return "record input or output failed";
   }
 }

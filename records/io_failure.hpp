@@ -18,6 +18,9 @@ inline constexpr int ACCESS_DENIED = 9;
 inline constexpr int NO_SUCH_DEVICE = 42;
 inline constexpr int INVALID_NAME = 43;
 inline constexpr int OPEN_FAILED = 30;
+// The run ran out of memory, as for a record longer than the memory the run
+// may use can hold.
+inline constexpr int OUT_OF_MEMORY = 41;
 }  // namespace failure
 
 // The status value reported for a failure number when a status was asked

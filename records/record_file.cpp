@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "records/io_failure.hpp"
@@ -42,19 +43,29 @@ int open_failure_from_errno(int error) {
   }
 }
 
-// Writes all bytes, retrying after interruptions and partial writes.
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
+// Writes all bytes, retrying after interruptions and partial writes, and
+// returns how many reached the file: fewer than size when a write failed
+// (a full disk, a file size limit, a closed pipe).
+std::size_t write_all(int fd, const char* data, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    ssize_t n = ::write(fd, data + written, size - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      break;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (n == 0) break;
+    written += static_cast<std::size_t>(n);
   }
-  return true;
+  return written;
 }
+
+// The connection opened last, for failures that no operation reports. Its
+// name is copied, since the failure is reported after the connection is
+// gone; a name the system opened is shorter than PATH_MAX.
+int last_unit = 0;
+std::size_t last_name_length = 0;
+char last_name[PATH_MAX];
 
 }  // namespace
 
@@ -79,10 +90,10 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   ended_by_eof_record_ = false;
   reset_buffer();
 
-  // A result file is not cut at opening: the records are written from its
-  // start and the file is cut behind the last one when it is closed, which
-  // gives the same bytes without making the close wait for writeback of the
-  // truncated old content.
+  // A result file is not emptied at opening: at its close it is cut to the
+  // length of its new records and they are written from its start. That
+  // gives the same bytes without making the close wait for the file system
+  // to write out the new data, as it does for a file emptied of old content.
   int flags = direction == Direction::Read ? O_RDONLY : (O_WRONLY | O_CREAT);
   int fd;
   do {
@@ -95,6 +106,7 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   }
   fd_ = fd;
   update_write_room();
+  note_opened();
   return 0;
 }
 
@@ -106,7 +118,16 @@ void RecordFile::open_standard_output() {
   reset_buffer();
   fd_ = STDOUT_FILENO;
   update_write_room();
+  note_opened();
 }
+
+void RecordFile::note_opened() const {
+  last_unit = unit_;
+  last_name_length = std::min(name_.size(), sizeof last_name);
+  std::memcpy(last_name, name_.data(), last_name_length);
+}
+
+RecordFile::Connection RecordFile::last_opened() { return {last_unit, {last_name, last_name_length}}; }
 
 void RecordFile::close() {
   if (fd_ < 0) return;
@@ -151,22 +172,27 @@ void RecordFile::fail(int failure_number) const {
 }
 
 void RecordFile::flush_output() {
-  // Everything goes out in one write from the start of the file, then the
-  // file is cut behind it so that nothing of an older, longer file remains.
-  bool ok = write_all(fd_, data_, end_);
-  off_t written = static_cast<off_t>(end_);
+  // The file is first cut (or lengthened) to the length of its new records,
+  // then they go out in one write from its start. So no step that fails
+  // leaves a byte of an older file behind a new one: when the cut fails the
+  // file is untouched; when the write fails the file is cut behind the new
+  // bytes that reached it, or removed when it cannot be cut either. And a
+  // run killed after the write leaves the new records complete.
+  const std::size_t size = end_;
   end_ = 0;
-  if (!ok) {
-    // Keep the records that did reach the file, and nothing older.
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at >= 0 && ::ftruncate(fd_, at) != 0) {
-      // not a regular file: nothing to cut
-    }
-    fail(failure::WRITE_ERROR);
-  }
-  if (::ftruncate(fd_, written) != 0 && errno != EINVAL) {
+  if (!cut_at(size)) fail(failure::WRITE_ERROR);
+  const std::size_t written = write_all(fd_, data_, size);
+  if (written == size) return;
+  if (!cut_at(written)) ::unlink(name_.c_str());
+  fail(failure::WRITE_ERROR);
+}
+
+bool RecordFile::cut_at(std::size_t length) const {
+  for (;;) {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return true;
+    if (errno == EINTR) continue;
     // EINVAL: a device or pipe, which has no length to cut.
-    fail(failure::WRITE_ERROR);
+    return errno == EINVAL;
   }
 }
 
@@ -283,7 +309,8 @@ void RecordFile::write_console_record(std::size_t length) {
   // is carriage control; a blank (and every other character this system
   // writes there) starts the record on a new line.
   std::size_t skip = length > 0 ? 1 : 0;
-  if (!write_all(fd_, data_ + skip, length + 2 - skip)) fail(failure::WRITE_ERROR);
+  const std::size_t size = length + 2 - skip;
+  if (write_all(fd_, data_ + skip, size) != size) fail(failure::WRITE_ERROR);
 }
 
 }  // namespace records

@@ -86,6 +86,16 @@ class RecordFile {
   // A fatal failure on this connection.
   [[noreturn]] void fail(int failure_number) const;
 
+  // The unit and name of the connection opened last (by name or to the
+  // standard output). A failure that no one operation reports, the run
+  // running out of memory, is reported on it: at most one file is open at a
+  // time, so it is the file the run was working on.
+  struct Connection {
+    int unit;
+    std::string_view name;
+  };
+  static Connection last_opened();
+
  private:
   // Bytes of the buffer kept inside the object: every result file of this
   // system and its input files fit, so a run allocates nothing for them (a
@@ -96,6 +106,8 @@ class RecordFile {
 
   bool fill_input();
   void flush_output();
+  bool cut_at(std::size_t length) const;
+  void note_opened() const;
   char* make_room(std::size_t length);
   void write_console_record(std::size_t length);
   void grow(std::size_t capacity);

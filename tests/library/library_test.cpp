@@ -14,11 +14,16 @@
 #include <cstdint>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #if defined(__SSE2_MATH__) || defined(__SSE_MATH__)
 #include <xmmintrin.h>
@@ -26,6 +31,7 @@
 
 #include "records/render.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/sanitized.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -251,6 +257,33 @@ TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
   std::vector<truss::Result> one(1);
   truss::evaluate(trusses, one, 64);
   EXPECT_TRUE(same(one[0], truss::evaluate(trusses[0])));
+}
+
+truss::Design example_truss();
+
+// More threads than the process may start: an exception that says so, after
+// the threads already started have ended. In a child process whose address
+// space leaves room for a few thread stacks only.
+TEST(Batch, AThreadThatCannotStartIsAnError) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{256u << 20, 256u << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    std::vector<truss::Design> designs(2000, example_truss());
+    std::vector<truss::Result> results(designs.size());
+    try {
+      truss::evaluate(designs, results, 1000);
+    } catch (const std::system_error& e) {
+      _exit(std::string(e.what()).find("structural::truss::evaluate: cannot start thread") == 0 ? 0 : 2);
+    }
+    _exit(1);  // every thread started
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: all threads started; 2: another message; 3: no limit";
 }
 
 // Two threads evaluate different designs at once, over and over, and each

@@ -1,27 +1,40 @@
 // Faults injected end to end into the built programs: a full disk under a
-// result file, files and folders the program may not read or write, names
+// result file, a file size limit, closed pipes, an address-space limit, cuts
+// that fail, files and folders the program may not read or write, names
 // that are folders, and a driver's bad run that left the input cut off at any
 // byte. Every run must end in one of the named outcomes, within a time limit,
-// and leave no result file wrong.
+// and leave no result file wrong. The programs run with every signal at its
+// default disposition and none blocked, as a driver starts them.
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../support/run_program.hpp"
+#include "../support/sanitized.hpp"
 #include "../support/scratch_dir.hpp"
 
 namespace {
@@ -37,8 +50,9 @@ constexpr gid_t NOGROUP = 65534;
 constexpr auto TIME_LIMIT = std::chrono::seconds(20);
 
 // Child exit codes of the launcher itself, before the program runs.
-constexpr int CANNOT_DROP_PRIVILEGES = 125;
+constexpr int CANNOT_INJECT_FAULT = 123;
 constexpr int CANNOT_REACH_PROGRAM = 124;
+constexpr int CANNOT_DROP_PRIVILEGES = 125;
 
 const char* const TRUSS_RESULTS[] = {"weight.out", "trussplot.out", "barradii.out"};
 const std::string OLD = "old results of an earlier run\r\n";
@@ -53,48 +67,155 @@ struct Outcome {
   std::string out, err;
 };
 
+// A failing cut, injected into the program's ftruncate calls by a system-call
+// filter that any process may install for itself and what it starts.
+struct CutFault {
+  enum class Action { None, Fail, Kill };
+  Action action = Action::None;  // Fail: the cut fails with EIO; Kill: the program is killed there
+  std::optional<std::uint32_t> length;  // only the cut to this length; otherwise every cut
+};
+
+// How a standard stream of the program is connected.
+enum class Stream {
+  Capture,     // a pipe read back into the outcome (a file would be held to a file size limit)
+  Path,        // the file named by the launch
+  ClosedPipe,  // a pipe whose reading end is closed: every write is a broken pipe
+};
+
 struct Launch {
   Launch(std::string program_path, fs::path folder, bool as_nobody = false)
       : program(std::move(program_path)), dir(std::move(folder)), unprivileged(as_nobody) {}
   std::string program;
   fs::path dir;
-  bool unprivileged;        // as nobody when the tests run as root
-  std::string stdout_path;  // empty: a capture file
+  bool unprivileged;  // as nobody when the tests run as root
+  Stream stdout_stream = Stream::Capture;
+  Stream stderr_stream = Stream::Capture;
+  std::string stdout_path;  // for Stream::Path
   std::string stderr_path;
-  rlim_t file_size_limit = 0;  // when set, no file grows beyond it
+  std::optional<rlim_t> file_size_limit;      // no file grows beyond it
+  std::optional<rlim_t> address_space_limit;  // bytes of address space
+  CutFault cut_fault;
 };
+
+// The filter program for a cut fault: every other system call is let through.
+std::vector<sock_filter> cut_fault_filter(const CutFault& fault, std::uint32_t arch) {
+  const std::uint32_t action =
+      fault.action == CutFault::Action::Kill ? SECCOMP_RET_KILL_PROCESS : (SECCOMP_RET_ERRNO | EIO);
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ftruncate, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  if (fault.length) {
+    // The low half of the length argument (little-endian).
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *fault.length, 1, 0));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+  return filter;
+}
+
+// The architecture a system-call filter checks for, where the tests know it.
+std::optional<std::uint32_t> filter_arch() {
+#if defined(__x86_64__)
+  return AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  return AUDIT_ARCH_AARCH64;
+#else
+  return std::nullopt;
+#endif
+}
+
+// In the started child: connects a standard stream; capture is the writing
+// end of the capture pipe.
+bool connect_stream(int fd, Stream stream, const std::string& path, int capture) {
+  int target = capture;
+  if (stream == Stream::ClosedPipe) {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    close(ends[0]);
+    target = ends[1];
+  } else if (stream == Stream::Path) {
+    target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (target < 0) return false;
+  }
+  return dup2(target, fd) == fd;
+}
+
+// Everything that comes out of a pipe until its writing ends are closed.
+std::string drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
 
 // One started program; finish() waits for it with the time limit.
 class Started {
  public:
-  explicit Started(const Launch& launch) : capture_() {
-    const std::string out = launch.stdout_path.empty() ? capture_.file("out") : launch.stdout_path;
-    const std::string err = launch.stderr_path.empty() ? capture_.file("err") : launch.stderr_path;
-    out_capture_ = launch.stdout_path.empty();
-    err_capture_ = launch.stderr_path.empty();
+  // The captured output of a program is a few lines: it fits in the pipes
+  // until they are read after the program has ended.
+  explicit Started(const Launch& launch) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "cannot make the capture pipes";
+      return;
+    }
     const bool drop = launch.unprivileged && geteuid() == 0;
+    std::vector<sock_filter> filter;
+    if (launch.cut_fault.action != CutFault::Action::None && filter_arch())
+      filter = cut_fault_filter(launch.cut_fault, *filter_arch());
+    const sock_fprog filter_program{static_cast<unsigned short>(filter.size()), filter.data()};
     pid_ = fork();
     if (pid_ == 0) {
       int in_fd = open("/dev/null", O_RDONLY);
-      int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
-      dup2(in_fd, 0);
-      dup2(out_fd, 1);
-      dup2(err_fd, 2);
-      if (launch.file_size_limit != 0) {
-        // A write past the limit fails (EFBIG) instead of ending the program.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      }
+      if (in_fd < 0 || dup2(in_fd, 0) != 0 || !connect_stream(1, launch.stdout_stream, launch.stdout_path, out_pipe[1]) ||
+          !connect_stream(2, launch.stderr_stream, launch.stderr_path, err_pipe[1]))
+        _exit(126);
+      // Every signal at its default disposition and none blocked, whatever
+      // the test runner left.
+      signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      const auto set_limit = [](int resource, std::optional<rlim_t> bytes) {
+        const rlimit limit{*bytes, *bytes};
+        return !bytes || setrlimit(resource, &limit) == 0;
+      };
+      if (!set_limit(RLIMIT_FSIZE, launch.file_size_limit) || !set_limit(RLIMIT_AS, launch.address_space_limit))
+        _exit(126);
       if (drop && (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0))
         _exit(CANNOT_DROP_PRIVILEGES);
       if (chdir(launch.dir.c_str()) != 0 || access(launch.program.c_str(), X_OK) != 0) _exit(CANNOT_REACH_PROGRAM);
+      if (launch.cut_fault.action != CutFault::Action::None &&
+          (filter.empty() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter_program) != 0))
+        _exit(CANNOT_INJECT_FAULT);
       execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    out_fd_ = out_pipe[0];
+    err_fd_ = err_pipe[0];
   }
+  ~Started() {
+    if (out_fd_ >= 0) close(out_fd_);
+    if (err_fd_ >= 0) close(err_fd_);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
 
   Outcome finish() {
     Outcome outcome;
@@ -117,15 +238,14 @@ class Started {
     }
     if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    if (out_capture_) outcome.out = slurp(capture_.file("out"));
-    if (err_capture_) outcome.err = slurp(capture_.file("err"));
+    outcome.out = drain(std::exchange(out_fd_, -1));
+    outcome.err = drain(std::exchange(err_fd_, -1));
     return outcome;
   }
 
  private:
-  ScratchDir capture_;
-  bool out_capture_ = true, err_capture_ = true;
   pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;  // reading ends of the capture pipes
 };
 
 Outcome run(const Launch& launch) { return Started(launch).finish(); }
@@ -135,12 +255,14 @@ std::string diagnostic_prefix(const std::string& program, int number) {
   return program + ": severe (" + std::to_string(number) + "): ";
 }
 
-void expect_fatal(const Outcome& o, const std::string& program, int number, const std::string& full_path) {
+void expect_fatal(const Outcome& o, const std::string& program, int number, const std::string& full_path,
+                  int unit = 10) {
   EXPECT_FALSE(o.hung);
+  EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.exit_status, number) << o.err;
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.rfind(diagnostic_prefix(program, number), 0), 0u) << o.err;
-  const std::string tail = ", unit 10, file " + full_path + "\n";
+  const std::string tail = ", unit " + std::to_string(unit) + ", file " + full_path + "\n";
   ASSERT_GE(o.err.size(), tail.size()) << o.err;
   EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << o.err;
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
@@ -212,30 +334,238 @@ TEST(DiskFull, LatticemassKeepsTheResultFilesClosedBeforeIt) {
   }
 }
 
-// A result file that can grow only so far: the bytes that reached it are
-// the start of the good run's, and nothing of an older, longer file is left
-// behind them.
-TEST(DiskFull, FileSizeLimitLeavesOnlyTheLeadingNewBytes) {
-  {
-    ScratchDir dir;
-    dir.write("BeamIn.txt", beam_example());
-    dir.write("BeamOut.txt", std::string(5000, 'x'));
-    Launch launch{STEPSPAN_PROGRAM, dir.path()};
-    launch.file_size_limit = 200;
-    expect_fatal(run(launch), "stepspan", 38, dir.file("BeamOut.txt"));
-    EXPECT_EQ(dir.read("BeamOut.txt"), beam_reference().substr(0, 200));
-  }
-  {
-    ScratchDir dir;
+// ---------------------------------------------------------------------------
+// A result file whose write or cut fails: a file size limit (SIGXFSZ at its
+// default disposition), a cut that fails or is where the run is killed. The
+// file that fails is left untouched, holding only the start of its new
+// records, or removed; never with old bytes behind new ones. The result
+// files before it are complete, the later ones untouched.
+
+enum class Left { Untouched, NewStart, Removed, Complete };
+
+struct ResultFault {
+  const char* what;
+  bool truss;   // latticemass, else stepspan
+  int failing;  // the result file the fault hits, in the order they are written
+  std::optional<std::size_t> old_size;  // the failing file's old length; none: no old file
+  std::optional<rlim_t> file_size_limit;
+  CutFault cut;
+  std::optional<int> cut_of;  // the fault hits only the cut of this result file to its new length
+  int status;                 // the exit status, or
+  int signal;                 // the signal that ends the run
+  Left left;                  // what the failing file holds
+  std::size_t new_start = 0;  // for Left::NewStart: how many of its new bytes
+};
+
+void check_result_fault(const ResultFault& c) {
+  SCOPED_TRACE(c.what);
+  ScratchDir dir;
+  const char* program = c.truss ? LATTICEMASS_PROGRAM : STEPSPAN_PROGRAM;
+  std::vector<std::string> names, references;
+  if (c.truss) {
     dir.write("weight.inp", truss_example());
-    for (const char* name : TRUSS_RESULTS) dir.write(name, OLD);
-    dir.write("weight.out", std::string(5000, 'x'));
-    Launch launch{LATTICEMASS_PROGRAM, dir.path()};
-    launch.file_size_limit = 1000;
-    expect_fatal(run(launch), "latticemass", 38, dir.file("weight.out"));
-    EXPECT_EQ(dir.read("weight.out"), truss_reference().files[0].substr(0, 1000));
-    EXPECT_EQ(dir.read("trussplot.out"), OLD);
-    EXPECT_EQ(dir.read("barradii.out"), OLD);
+    for (int i = 0; i < 3; ++i) {
+      names.push_back(TRUSS_RESULTS[i]);
+      references.push_back(truss_reference().files[i]);
+    }
+  } else {
+    dir.write("BeamIn.txt", beam_example());
+    names.push_back("BeamOut.txt");
+    references.push_back(beam_reference());
+  }
+  const std::string old_failing(c.old_size.value_or(0), '~');
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (static_cast<int>(i) != c.failing) dir.write(names[i], OLD);
+    else if (c.old_size) dir.write(names[i], old_failing);
+  }
+  Launch launch{program, dir.path()};
+  launch.file_size_limit = c.file_size_limit;
+  launch.cut_fault = c.cut;
+  if (c.cut_of) launch.cut_fault.length = static_cast<std::uint32_t>(references[*c.cut_of].size());
+  const Outcome o = run(launch);
+  if (o.exit_status == CANNOT_INJECT_FAULT) GTEST_SKIP() << "no system-call filter for a failing cut here";
+  const std::string failing = names[c.failing];
+  if (c.signal != 0) {
+    EXPECT_EQ(o.signal, c.signal);
+    EXPECT_EQ(o.out + o.err, "");
+  } else if (c.status == 0) {
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_EQ(o.out + o.err, "");
+  } else {
+    expect_fatal(o, fs::path(program).filename().string(), c.status, dir.file(failing));
+  }
+  for (int i = 0; i < c.failing; ++i) EXPECT_EQ(dir.read(names[i]), references[i]) << names[i];
+  const bool evaluated = c.signal == 0 && c.status == 0;
+  for (std::size_t i = c.failing + 1; i < names.size(); ++i)
+    EXPECT_EQ(dir.read(names[i]), evaluated ? references[i] : OLD) << names[i];
+  switch (c.left) {
+    case Left::Untouched:
+      EXPECT_EQ(dir.exists(failing), c.old_size.has_value());
+      if (c.old_size) {
+        EXPECT_EQ(dir.read(failing), old_failing);
+      }
+      break;
+    case Left::NewStart:
+      ASSERT_TRUE(dir.exists(failing));
+      EXPECT_EQ(dir.read(failing), references[c.failing].substr(0, c.new_start));
+      break;
+    case Left::Removed:
+      EXPECT_FALSE(dir.exists(failing));
+      break;
+    case Left::Complete:
+      EXPECT_EQ(dir.read(failing), references[c.failing]);
+      break;
+  }
+}
+
+// The result files of the example are 374 bytes (BeamOut.txt) and 2365,
+// 934 and 1215 bytes (weight.out, trussplot.out, barradii.out).
+TEST(FileSizeLimit, EndsTheRunWith38AndLeavesNoOldBytesBehindNewOnes) {
+  const ResultFault cases[] = {
+      {"old file longer than the new records", false, 0, 960, 100, {}, {}, 38, 0, Left::NewStart, 100},
+      {"old file longer, limit at 200", false, 0, 5000, 200, {}, {}, 38, 0, Left::NewStart, 200},
+      {"no old file: it cannot be given the new length", false, 0, {}, 100, {}, {}, 38, 0, Left::NewStart, 0},
+      {"old file shorter than the limit", false, 0, 50, 100, {}, {}, 38, 0, Left::Untouched},
+      {"no byte may be written", false, 0, 960, 0, {}, {}, 38, 0, Left::NewStart, 0},
+      {"limit just below the new length", false, 0, 960, 373, {}, {}, 38, 0, Left::NewStart, 373},
+      {"limit at the new length", false, 0, 960, 374, {}, {}, 0, 0, Left::Complete},
+      {"weight.out, old file longer", true, 0, 5000, 1000, {}, {}, 38, 0, Left::NewStart, 1000},
+      {"weight.out, old file shorter than the new records", true, 0, 960, 100, {}, {}, 38, 0, Left::Untouched},
+      {"weight.out fits, trussplot.out and barradii.out too", true, 0, 960, 2365, {}, {}, 0, 0, Left::Complete},
+  };
+  for (const ResultFault& c : cases) check_result_fault(c);
+}
+
+TEST(FailingCut, LeavesTheFileUntouchedOrRemoved) {
+  if (!filter_arch()) GTEST_SKIP() << "no system-call filter for this architecture in the tests";
+  const CutFault fails{CutFault::Action::Fail, {}};
+  const CutFault killed{CutFault::Action::Kill, {}};
+  const ResultFault cases[] = {
+      {"the cut fails", false, 0, 960, {}, fails, {}, 38, 0, Left::Untouched},
+      {"the cut of weight.out fails", true, 0, 960, {}, fails, {}, 38, 0, Left::Untouched},
+      {"the cut of trussplot.out fails", true, 1, 960, {}, fails, 1, 38, 0, Left::Untouched},
+      {"killed at the cut", false, 0, 960, {}, killed, {}, 0, SIGSYS, Left::Untouched},
+      {"killed at the cut of trussplot.out", true, 1, 960, {}, killed, 1, 0, SIGSYS, Left::Untouched},
+      // The write stops at the limit and the cut behind the new bytes fails:
+      // the file cannot be made right and is removed.
+      {"cut after a failed write fails", false, 0, 960, 100, {CutFault::Action::Fail, 100}, {}, 38, 0, Left::Removed},
+      {"cut of weight.out after a failed write fails", true, 0, 5000, 1000, {CutFault::Action::Fail, 1000}, {}, 38, 0,
+       Left::Removed},
+  };
+  for (const ResultFault& c : cases) {
+    check_result_fault(c);
+    if (::testing::Test::IsSkipped()) return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A closed pipe (SIGPIPE at its default disposition). On the standard output
+// the error line cannot be written: the write failure 38, told on standard
+// error. On standard error the diagnostic line is lost, the exit status
+// still tells.
+
+TEST(ClosedPipe, OnEitherStandardStreamTheRunEndsWithAStatus) {
+  struct Case {
+    const char* what;
+    bool truss;         // latticemass, else stepspan
+    std::string input;  // empty: no input file
+    Stream out, err;
+    int status;
+  };
+  const std::string beam = beam_example();
+  const std::string truss = truss_example();
+  const Case cases[] = {
+      {"stepspan's error line", false, "", Stream::ClosedPipe, Stream::Capture, 38},
+      {"latticemass's error line", true, "", Stream::ClosedPipe, Stream::Capture, 38},
+      {"stepspan's diagnostic line", false, "10\nHEIGHT1 60.0\n", Stream::Capture, Stream::ClosedPipe, 24},
+      {"latticemass's diagnostic line", true, truss.substr(0, 300), Stream::Capture, Stream::ClosedPipe, 24},
+      {"stepspan writes to neither", false, beam, Stream::ClosedPipe, Stream::ClosedPipe, 0},
+      {"latticemass writes to neither", true, truss, Stream::ClosedPipe, Stream::ClosedPipe, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (!c.input.empty()) dir.write(c.truss ? "weight.inp" : "BeamIn.txt", c.input);
+    dir.write("BeamOut.txt", OLD);
+    dir.write("weight.out", OLD);
+    const char* program = c.truss ? LATTICEMASS_PROGRAM : STEPSPAN_PROGRAM;
+    Launch launch{program, dir.path()};
+    launch.stdout_stream = c.out;
+    launch.stderr_stream = c.err;
+    const Outcome o = run(launch);
+    EXPECT_FALSE(o.hung);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_status, c.status) << o.err;
+    const std::string name = fs::path(program).filename().string();
+    if (c.out == Stream::ClosedPipe && c.status == 38) {
+      expect_fatal(o, name, 38, "/dev/stdout", -1);
+    } else if (c.err == Stream::Capture) {
+      EXPECT_EQ(o.err, "");
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(dir.read("BeamOut.txt"), c.truss ? OLD : beam_reference());
+      EXPECT_EQ(dir.read("weight.out"), c.truss ? truss_reference().files[0] : OLD);
+    } else {
+      EXPECT_EQ(dir.read("BeamOut.txt"), OLD);
+      EXPECT_EQ(dir.read("weight.out"), OLD);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Running out of memory: a record longer than the address space the run may
+// use holds is the failure 41, the result files untouched as after any read
+// failure. Without the limit the same input is the example's design.
+
+// The example input with record `index` (0-based) stretched to `length`
+// characters by blanks before its last word, which leaves its values as
+// they were.
+std::string with_long_record(const std::string& input, std::size_t index, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) start = input.find('\n', start) + 1;
+  const std::size_t end = input.find('\n', start);
+  const std::string record = input.substr(start, end - start);
+  const std::size_t last_word = record.rfind(' ') + 1;
+  std::string stretched = record.substr(0, last_word);
+  stretched.append(length - record.size(), ' ');
+  stretched += record.substr(last_word);
+  return input.substr(0, start) + stretched + input.substr(end);
+}
+
+TEST(AddressSpaceLimit, LongRecordIsTheFailure41) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "sanitized programs cannot run under an address-space limit";
+  constexpr std::size_t LONG = 40'000'000;
+  constexpr rlim_t LIMIT = rlim_t(64) << 20;
+  struct Case {
+    bool truss;  // latticemass, else stepspan
+    std::size_t record;
+  };
+  const Case cases[] = {
+      {false, 4},  // HEIGHT4 45.0
+      {true, 14},  // design node 1
+  };
+  for (const Case& c : cases) {
+    const char* program = c.truss ? LATTICEMASS_PROGRAM : STEPSPAN_PROGRAM;
+    const char* input_name = c.truss ? "weight.inp" : "BeamIn.txt";
+    const std::string name = fs::path(program).filename().string();
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write(input_name, with_long_record(c.truss ? truss_example() : beam_example(), c.record, LONG));
+    for (const char* result : {"BeamOut.txt", "weight.out"}) dir.write(result, OLD);
+    Launch limited{program, dir.path()};
+    limited.address_space_limit = LIMIT;
+    expect_fatal(run(limited), name, 41, dir.file(input_name));
+    EXPECT_EQ(dir.read("BeamOut.txt"), OLD);
+    EXPECT_EQ(dir.read("weight.out"), OLD);
+    EXPECT_FALSE(dir.exists("trussplot.out"));
+
+    const Outcome o = run({program, dir.path()});
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    if (c.truss) {
+      EXPECT_EQ(dir.read("weight.out"), truss_reference().files[0]);
+    } else {
+      EXPECT_EQ(dir.read("BeamOut.txt"), beam_reference());
+    }
   }
 }
 
@@ -248,6 +578,7 @@ TEST(DiskFull, ErrorLineOnAFullStandardOutput) {
     dir.write("BeamOut.txt", OLD);
     dir.write("weight.out", OLD);
     Launch launch{program, dir.path()};
+    launch.stdout_stream = Stream::Path;
     launch.stdout_path = "/dev/full";
     Outcome o = run(launch);
     const std::string name = fs::path(program).filename().string();
@@ -264,6 +595,7 @@ TEST(DiskFull, FatalFailureOnAFullStandardError) {
   ScratchDir dir;
   dir.write("BeamIn.txt", "10\nH1 60\n");
   Launch launch{STEPSPAN_PROGRAM, dir.path()};
+  launch.stderr_stream = Stream::Path;
   launch.stderr_path = "/dev/full";
   Outcome o = run(launch);
   EXPECT_FALSE(o.hung);
