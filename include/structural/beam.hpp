@@ -27,8 +27,8 @@ inline constexpr float ALLOWABLE_DEFLECTION = 0.5f;
 
 // One design: segment heights and widths, segment 1 at the clamped end.
 struct Design {
-  std::array<float, SEGMENTS> heights;
-  std::array<float, SEGMENTS> widths;
+  std::array<float, SEGMENTS> heights{};
+  std::array<float, SEGMENTS> widths{};
 };
 
 // What stepspan writes to BeamOut.txt. A constraint value is zero or negative

@@ -33,11 +33,11 @@ struct Point {
 struct Design {
   // x and y factors of design nodes 1 to 6 (truss nodes 3, 5, ..., 13): node
   // 2k+1 stands at x = nodes[k-1].x x panel_length, y = nodes[k-1].y x height.
-  std::array<Point, DESIGN_NODES_COUNT> nodes;
+  std::array<Point, DESIGN_NODES_COUNT> nodes{};
   float panel_length = 1, height = 1;
   // Loads 1 to 7 along y, at nodes LOADED_NODES (load 1 at the free tip); a
   // positive load acts towards +y.
-  std::array<float, LOADS> loads;
+  std::array<float, LOADS> loads{};
 };
 
 // How a bar was sized.

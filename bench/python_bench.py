@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""The cost of the models from Python, beside the C++ library's batch form.
+
+    bench/python_bench.py [--designs 100000] [--rounds 5] [--runs 300]
+
+For each model, on one batch of random designs (well-shaped, near the
+examples): the cost per design of structural.beam.evaluate and
+structural.truss.evaluate at one thread and at one per core, and of the
+library's batch form on the same designs (the helper library_reference, C++,
+same build); the cost of one call for a single design from Python and the
+interpreter's part of it; and the cost of one program run from Python through
+structural.files, with the ratio to the single call. Best of --rounds for the
+batches, medians for the single calls and runs.
+
+Uses the release build (build/release, made by `cmake --workflow --preset
+test` or bench/run); STRUCTURAL_BUILD names another build folder.
+"""
+import argparse
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BUILD = pathlib.Path(os.environ.get("STRUCTURAL_BUILD", ROOT / "build" / "release"))
+sys.path.insert(0, str(BUILD / "python"))
+
+import numpy as np  # noqa: E402
+
+from structural import beam, files, truss  # noqa: E402
+from structural._batch import cores  # noqa: E402
+
+
+def best_time(call, rounds):
+    times = []
+    for _ in range(rounds):
+        began = time.perf_counter()
+        call()
+        times.append(time.perf_counter() - began)
+    return min(times)
+
+
+def median_time(call, count, repeat=7):
+    """Median over `repeat` groups of the time of one call, each group
+    timing `count` calls."""
+    groups = []
+    for _ in range(repeat):
+        began = time.perf_counter()
+        for _ in range(count):
+            call()
+        groups.append((time.perf_counter() - began) / count)
+    return statistics.median(groups)
+
+
+def library_batch(model, designs, threads, rounds, folder):
+    """The library's batch form on `designs`, rows laid out as Design structs."""
+    path = folder / f"{model}.designs"
+    np.ascontiguousarray(designs, dtype=np.float32).tofile(path)
+    out = subprocess.run([BUILD / "python" / "library_reference", model, "time", path,
+                          str(threads), str(rounds)], capture_output=True, text=True, check=True)
+    return float(out.stdout) * 1e-9
+
+
+def measure(name, module, args, laid_out, single_args, run, rounds, runs, folder):
+    n = len(args[0])
+    figures = {"model": name, "designs": n}
+    for threads, label in ((1, "1"), (0, "cores")):
+        figures[f"library_{label}"] = library_batch(name, laid_out, threads, rounds, folder)
+        figures[f"python_{label}"] = best_time(
+            lambda: module.evaluate(*args, threads=threads), rounds) / n
+    figures["single"] = median_time(lambda: module.evaluate(*single_args), 2000)
+    figures["run"] = median_time(run, max(1, runs // 7))
+    return figures
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--designs", type=int, default=100_000)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=300, help="program runs timed per program")
+    args = parser.parse_args(argv)
+
+    rng = np.random.default_rng(0)
+    n = args.designs
+    heights = np.float32(rng.uniform(30, 60, (n, 5)))
+    widths = np.float32(rng.uniform(2, 4, (n, 5)))
+    k = np.arange(6)
+    nodes = np.float32(np.stack([rng.uniform(6.2 - k, 6.8 - k, (n, 6)),
+                                 rng.uniform(0.2, 1.0, (n, 6))], axis=-1))
+    beam_design = beam.Design(heights[0], widths[0])
+    truss_design = truss.Design(nodes[0])
+    with tempfile.TemporaryDirectory(prefix="python_bench.") as scratch:
+        folder = pathlib.Path(scratch)
+        stepspan, latticemass = BUILD / "beam" / "stepspan", BUILD / "truss" / "latticemass"
+        rows = [
+            measure("beam", beam, (heights, widths), np.hstack([heights, widths]),
+                    (heights[0], widths[0]),
+                    lambda: files.run_stepspan(beam_design, folder / "run", program=stepspan),
+                    args.rounds, args.runs, folder),
+            measure("truss", truss, (nodes,),
+                    np.hstack([nodes.reshape(n, 12), np.ones((n, 2)), np.tile(truss.EXAMPLE_LOADS, (n, 1))]),
+                    (nodes[0],),
+                    lambda: files.run_latticemass(truss_design, folder / "run",
+                                                  program=latticemass),
+                    args.rounds, args.runs, folder),
+        ]
+
+    print(f"Python package, {n} designs per batch, {cores()} cores "
+          f"(one per core: {cores()} threads); ns per design, best of {args.rounds}")
+    print(f"{'model':6} {'':>14} {'1 thread':>10} {'per core':>10}")
+    for r in rows:
+        print(f"{r['model']:6} {'C++ batch':>14} {r['library_1'] * 1e9:10.1f} {r['library_cores'] * 1e9:10.1f}")
+        ratio = r["python_1"] / r["library_1"]
+        met = "met" if ratio <= 1.5 else "MISSED"
+        print(f"{'':6} {'Python':>14} {r['python_1'] * 1e9:10.1f} {r['python_cores'] * 1e9:10.1f}"
+              f"   1 thread {ratio:.2f}x the C++ batch (<= 1.5x {met})")
+    print()
+    print(f"{'model':6} {'one design from Python':>24} {'of it the interpreter':>22} "
+          f"{'one program run':>16} {'ratio':>8}")
+    for r in rows:
+        ratio = r["run"] / r["single"]
+        met = "met" if ratio >= 100 else "MISSED"
+        print(f"{r['model']:6} {r['single'] * 1e6:21.2f} us {(r['single'] - r['library_1']) * 1e6:19.2f} us"
+              f" {r['run'] * 1e6:13.0f} us {ratio:7.0f}x  (>= 100x {met})")
+    return rows
+
+
+if __name__ == "__main__":
+    main()

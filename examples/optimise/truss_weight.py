@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""Least weight of the cantilever truss, with SciPy's SLSQP from several starts.
+
+Minimises the weight of latticemass's truss over the x and y factors of its
+six design nodes, with the panel length, height and loads of
+examples/truss/weight.inp (1 m, 1 m, seven loads of -5000 N), subject to a
+lower bound on the shortest bar. Each design node keeps to its own panel (x
+factor of design node i between 7 - i and 8 - i) and above the straight chord
+(y factor between 0.05 and 2). The weight is only piecewise smooth (a bar
+changes from rod to tube, the reference radius moves from bar to bar), so
+the optimiser finds a different local optimum from each start: this script
+runs it from the example design and from random starts, prints each, and
+draws the best design beside the example.
+
+Finite differences. The model works in single precision: a design value is
+rounded to a float32 (about 7 significant digits), so SciPy's default steps
+(1.5e-8 absolute) change nothing and give zero derivatives, and steps below
+about 1e-6 of a value change nothing. This script takes central differences
+with a step of 1e-3 of each value (at least 1e-5), divided by the step as
+rounded to single precision; the design and its 24 perturbed designs go to
+the model in one batch of 25.
+
+    python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--picture FILE]
+"""
+import argparse
+import sys
+import time
+import warnings
+
+import numpy as np
+from scipy.optimize import minimize
+
+import structural
+from structural import truss
+
+STEP = 1e-3  # relative central-difference step; see the module's text
+MIN_LENGTH = 0.3  # m, the shortest bar allowed
+PANEL = np.arange(1, 7)
+LOWER = np.column_stack([7.0 - PANEL, np.full(6, 0.05)]).ravel()
+UPPER = np.column_stack([8.0 - PANEL, np.full(6, 2.0)]).ravel()
+
+
+class _Model:
+    """Weight and shortest bar with their central-difference gradients at one
+    design, from one batch; SLSQP asks for each at the same point."""
+
+    def __init__(self, step):
+        self.step = step
+        self.key = None
+        self.designs = 0
+        self.batches = 0
+
+    def at(self, x):
+        x32 = np.float32(x)
+        if self.key != x32.tobytes():
+            h = np.float32(self.step) * np.maximum(np.abs(x32), np.float32(1e-2))
+            plus, minus = x32 + np.diag(h), x32 - np.diag(h)
+            batch = np.vstack([x32[None, :], plus, minus])
+            result = truss.evaluate(batch.reshape(-1, 6, 2))
+            self.designs += len(batch)
+            self.batches += 1
+            values = np.column_stack([result.weight, result.min_length]).astype(np.float64)
+            width = (plus.diagonal() - minus.diagonal()).astype(np.float64)
+            self.value = values[0]
+            self.gradient = ((values[1:13] - values[13:25]) / width[:, None]).T
+            self.key = x32.tobytes()
+        return self.value, self.gradient
+
+
+def optimise(start, min_length=MIN_LENGTH, step=STEP):
+    """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6)."""
+    model = _Model(step)
+    began = time.perf_counter()
+    with warnings.catch_warnings():
+        # SLSQP may step a hair outside the bounds and clips back to them.
+        warnings.filterwarnings("ignore", "Values in x were outside bounds", RuntimeWarning)
+        found = minimize(
+            lambda x: model.at(x)[0][0], start, jac=lambda x: model.at(x)[1][0], method="SLSQP",
+            constraints=[{"type": "ineq", "fun": lambda x: model.at(x)[0][1] - min_length,
+                          "jac": lambda x: model.at(x)[1][1]}],
+            bounds=list(zip(LOWER, UPPER)), options={"maxiter": 200, "ftol": 1e-6})
+    nodes = np.float32(np.clip(found.x, LOWER, UPPER)).reshape(6, 2)
+    result = truss.evaluate(nodes)
+    return {"nodes": nodes, "result": result, "weight": float(result.weight),
+            "min_length": float(result.min_length),
+            "feasible": bool(result.min_length >= np.float32(min_length) * np.float32(1 - 1e-4)
+                             and result.guards == 0),
+            "message": found.message, "iterations": found.nit, "designs": model.designs,
+            "seconds": time.perf_counter() - began}
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--starts", type=int, default=8,
+                        help="starts: the example design and N - 1 random ones (default %(default)s)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the random starts")
+    parser.add_argument("--min-length", type=float, default=MIN_LENGTH,
+                        help="shortest bar allowed, m (default %(default)s)")
+    parser.add_argument("--picture", default="truss_weight.png",
+                        help="where to save the picture (default %(default)s)")
+    args = parser.parse_args(argv)
+
+    rng = np.random.default_rng(args.seed)
+    starts = [truss.EXAMPLE_NODES.astype(np.float64).ravel()]
+    starts += [LOWER + rng.random(12) * (UPPER - LOWER) for _ in range(args.starts - 1)]
+    example = truss.evaluate(truss.EXAMPLE_NODES)
+    print(f"example design: weight {float(example.weight):.5f} kg, "
+          f"shortest bar {float(example.min_length):.4f} m")
+    optima = []
+    for number, start in enumerate(starts, 1):
+        optimum = optimise(start, args.min_length)
+        optima.append(optimum)
+        print(f"start {number}: weight {optimum['weight']:.5f} kg, shortest bar "
+              f"{optimum['min_length']:.4f} m, {optimum['iterations']} iterations, "
+              f"{optimum['designs']} designs, {optimum['seconds']:.3f} s"
+              + ("" if optimum["feasible"] else " (infeasible)") + f" ({optimum['message']})")
+    feasible = [o for o in optima if o["feasible"]]
+    best = min(feasible, key=lambda o: o["weight"])
+    print(f"best: weight {best['weight']:.5f} kg ({best['weight'] / float(example.weight) - 1:+.1%} "
+          f"on the example), shortest bar {best['min_length']:.4f} m")
+    print("  design nodes (x, y factors): "
+          + "  ".join(f"({x:.4f}, {y:.4f})" for x, y in best["nodes"]))
+
+    import matplotlib.pyplot as plt
+    figure, (top, bottom) = plt.subplots(2, 1, figsize=(10, 8), layout="constrained")
+    structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
+    top.set_title(f"example design: {float(example.weight):.3f} kg")
+    structural.plot.truss(best["nodes"], best["result"], ax=bottom)
+    bottom.set_title(f"best of {len(starts)} starts: {best['weight']:.3f} kg, "
+                     f"shortest bar at least {args.min_length} m")
+    figure.savefig(args.picture, dpi=120)
+    plt.close(figure)
+    print(f"picture of the example and the best design: {args.picture}")
+    return best, optima
+
+
+if __name__ == "__main__":
+    main()
+    sys.exit(0)

@@ -1,0 +1,13 @@
+"""The two structural models of stepspan and latticemass, in-process.
+
+structural.beam   the stepped cantilever beam: evaluate(heights, widths)
+structural.truss  the cantilever truss: evaluate(nodes, panel_length, height, loads)
+structural.files  the programs' input and result files, and runs of the programs
+structural.plot   pictures of a design and its result (matplotlib, imported on use)
+
+Every number comes from the compiled C++ library: the same bits as the
+programs write.
+"""
+from . import beam, files, plot, truss
+
+__all__ = ["beam", "truss", "files", "plot"]

@@ -1,0 +1,91 @@
+"""The stepped cantilever beam of stepspan, evaluated in-process.
+
+Five rectangular segments of length 100, segment 1 at the clamped end, and a
+tip load of 50000 at the free end of segment 5. `evaluate` gives the values
+stepspan writes to BeamOut.txt for the same heights and widths, bit for bit:
+every number comes from the compiled library.
+
+>>> import structural
+>>> r = structural.beam.evaluate([60, 55, 50, 45, 40], [3, 3, 3, 3, 3])
+>>> float(r.volume)
+75000.0
+"""
+import dataclasses
+
+import numpy as np
+
+from . import _models
+from ._batch import BatchResult, Member, allocate, batch_rows, real_array, thread_count
+
+_beam = _models.beam
+
+SEGMENTS = _beam.SEGMENTS
+CONSTRAINTS = _beam.CONSTRAINTS
+SEGMENT_LENGTH = _beam.SEGMENT_LENGTH
+TIP_LOAD = _beam.TIP_LOAD
+MODULUS = _beam.MODULUS
+ALLOWABLE_STRESS = _beam.ALLOWABLE_STRESS
+ALLOWABLE_DEFLECTION = _beam.ALLOWABLE_DEFLECTION
+
+#: The library's Design and Result structs as NumPy structured dtypes: the
+#: records evaluate fills are RESULT_DTYPE's; DESIGN_DTYPE lays out files of
+#: raw Design structs.
+DESIGN_DTYPE = _beam.DESIGN_DTYPE
+RESULT_DTYPE = _beam.RESULT_DTYPE
+
+#: What each of the 21 constraints measures, in the order of `constraints`.
+#: stress and deflection are normalised (value over its limit, minus 1); the
+#: others are in length units. A value is zero or negative when met.
+CONSTRAINT_NAMES = (
+    tuple(f"stress {k}" for k in range(1, 6)) + ("tip deflection",)
+    + tuple(f"height - 20 width {k}" for k in range(1, 6))
+    + tuple(f"1 - width {k}" for k in range(1, 6))
+    + tuple(f"5 - height {k}" for k in range(1, 6)))
+
+# About 1 ms of model work: fewer designs than this per thread and starting
+# the thread costs more than it saves.
+_DESIGNS_PER_THREAD = 16384
+_MEMBERS = (Member("heights", (SEGMENTS,)), Member("widths", (SEGMENTS,)))
+
+
+class BeamResult(BatchResult):
+    """Results over a batch of shape `shape`, single precision:
+
+    volume       (...)      sum of width x height x 100 over the segments
+    constraints  (..., 21)  the 21 constraint values (see CONSTRAINT_NAMES)
+    """
+    _fields = ("volume", "constraints")
+    __slots__ = ()
+
+
+@dataclasses.dataclass(frozen=True)
+class Design:
+    """One beam design, or a batch of them: heights and widths of segments 1
+    to 5 from the clamped end, as single-precision arrays of shape (..., 5)."""
+    heights: np.ndarray
+    widths: np.ndarray
+
+    def __post_init__(self):
+        for member in _MEMBERS:
+            value = real_array(getattr(self, member.name), member).astype(np.float32)
+            object.__setattr__(self, member.name, value)
+
+    def evaluate(self, threads=None):
+        return evaluate(self.heights, self.widths, threads=threads)
+
+
+def evaluate(heights, widths, threads=None):
+    """Evaluates the beam for every design of a batch.
+
+    heights, widths: array-likes of shape (5,) or (..., 5), broadcast against
+    each other; converted to single precision as stepspan reads them.
+    threads: None for one thread on small batches and up to one per core on
+    large ones; 0 for one per core; else the number of threads.
+
+    Returns a BeamResult with volume of shape (...) and constraints of shape
+    (..., 21), float32. The interpreter lock is released while the library
+    works."""
+    shape, (h, w) = batch_rows(_MEMBERS, (heights, widths))
+    results, records = allocate(RESULT_DTYPE, shape)
+    _beam.evaluate(h, w, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
+    return BeamResult._from_records(records)

@@ -1,0 +1,113 @@
+// The library's own results for a file of Design records, for checking and
+// timing the Python package against the library it wraps.
+//
+//   library_reference beam|truss results DESIGNS RESULTS
+//       reads DESIGNS (the raw bytes of consecutive Design structs), evaluates
+//       each with the single form and writes the Result structs' raw bytes to
+//       RESULTS
+//   library_reference beam|truss time DESIGNS THREADS ROUNDS
+//       times the batch form on the designs of DESIGNS with THREADS threads
+//       (0: one per core) and prints the best of ROUNDS rounds in nanoseconds
+//       per design
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <structural/beam.hpp>
+#include <structural/truss.hpp>
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: library_reference beam|truss results DESIGNS RESULTS\n"
+               "       library_reference beam|truss time DESIGNS THREADS ROUNDS\n";
+  return 2;
+}
+
+bool read_unsigned(std::string_view text, unsigned& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+template <class Design>
+bool read_designs(const char* path, std::vector<Design>& designs) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0 || size % static_cast<std::streamoff>(sizeof(Design)) != 0) {
+    std::cerr << "library_reference: " << path << " is not a file of Design records\n";
+    return false;
+  }
+  designs.resize(static_cast<std::size_t>(size) / sizeof(Design));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(designs.data()), size);
+  if (!in) {
+    std::cerr << "library_reference: cannot read " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+template <class Design, class Result>
+int evaluate_singly(const char* designs_path, const char* results_path) {
+  std::vector<Design> designs;
+  if (!read_designs(designs_path, designs)) return 1;
+  std::vector<Result> out(designs.size());
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    using structural::beam::evaluate;
+    using structural::truss::evaluate;
+    out[i] = evaluate(designs[i]);
+  }
+  std::ofstream file(results_path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(out.data()),
+             static_cast<std::streamsize>(out.size() * sizeof(Result)));
+  file.close();
+  if (!file) {
+    std::cerr << "library_reference: cannot write " << results_path << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+template <class Design, class Result>
+int time_batch(const char* designs_path, unsigned threads, unsigned rounds) {
+  std::vector<Design> designs;
+  if (!read_designs(designs_path, designs) || designs.empty()) return 1;
+  std::vector<Result> out(designs.size());
+  auto best = std::chrono::steady_clock::duration::max();
+  for (unsigned r = 0; r < std::max(rounds, 1u); ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    using structural::beam::evaluate;
+    using structural::truss::evaluate;
+    evaluate(std::span<const Design>(designs), std::span<Result>(out), threads);
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(best).count()) /
+                    static_cast<double>(designs.size());
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, ns, std::chars_format::fixed, 2);
+  std::cout << std::string_view(text, static_cast<std::size_t>(end - text)) << "\n";
+  return error == std::errc{} ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return usage();
+  const std::string_view model = argv[1], mode = argv[2];
+  if (mode == "results" && argc == 5) {
+    if (model == "beam") return evaluate_singly<structural::beam::Design, structural::beam::Result>(argv[3], argv[4]);
+    if (model == "truss") return evaluate_singly<structural::truss::Design, structural::truss::Result>(argv[3], argv[4]);
+  }
+  unsigned threads = 0, rounds = 0;
+  if (mode == "time" && argc == 6 && read_unsigned(argv[4], threads) && read_unsigned(argv[5], rounds)) {
+    if (model == "beam") return time_batch<structural::beam::Design, structural::beam::Result>(argv[3], threads, rounds);
+    if (model == "truss") return time_batch<structural::truss::Design, structural::truss::Result>(argv[3], threads, rounds);
+  }
+  return usage();
+}
