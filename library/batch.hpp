@@ -1,6 +1,7 @@
 #pragma once
 // The batch form of the library's evaluations: designs[i] into results[i],
-// the work cut into one contiguous slice per thread. Each design is evaluated
+// the work cut into one contiguous slice per thread, on the kept threads
+// where they are free. Each design is evaluated
 // by the same function as the single form, so the thread count changes
 // nothing but the time.
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "library/fp_environment.hpp"
+#include "library/worker_pool.hpp"
 
 namespace structural::detail {
 
@@ -43,6 +45,12 @@ void evaluate_batch(const char* caller, std::span<const Design> designs, std::sp
     slice(0);
     return;
   }
+  using Slice = decltype(slice);
+  auto run_slice = [](void* context, unsigned t) { (*static_cast<Slice*>(context))(t); };
+  if (run_on_kept_threads(caller, count, run_slice, &slice)) return;
+
+  // The kept threads are busy with another batch, or more threads are asked
+  // for than there are cores: this batch starts its own.
   std::vector<std::thread> workers;
   workers.reserve(count - 1);
   try {

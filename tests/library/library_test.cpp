@@ -287,6 +287,43 @@ TEST(Batch, AThreadThatCannotStartIsAnError) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: all threads started; 2: another message; 3: no limit";
 }
 
+// Batches from two callers at once (one on the kept threads, the other on
+// threads of its own), then in a forked child, which has none of its
+// parent's threads: every batch gives the single form's bits.
+TEST(Batch, BatchesAtOnceAndInAForkedChild) {
+  Values v(3);
+  std::vector<truss::Design> designs;
+  for (int i = 0; i < 300; ++i) designs.push_back(random_truss(v));
+  std::vector<truss::Result> expected;
+  for (const truss::Design& d : designs) expected.push_back(truss::evaluate(d));
+  auto batches = [&](unsigned threads, bool& ok) {
+    std::vector<truss::Result> results(designs.size());
+    for (int round = 0; round < 20 && ok; ++round) {
+      truss::evaluate(designs, results, threads);
+      for (std::size_t i = 0; i < designs.size() && ok; ++i) ok = same(results[i], expected[i]);
+    }
+  };
+  bool ok_a = true, ok_b = true;
+  std::thread a(batches, 0u, std::ref(ok_a));
+  std::thread b(batches, 3u, std::ref(ok_b));
+  a.join();
+  b.join();
+  EXPECT_TRUE(ok_a);
+  EXPECT_TRUE(ok_b);
+
+  if (test_support::SANITIZED) return;  // the sanitizers do not follow a forked threaded process
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = true;
+    batches(0, ok);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // Two threads evaluate different designs at once, over and over, and each
 // gets what it gets alone: no evaluation sees another's block.
 TEST(Threads, ConcurrentEvaluationsDoNotMeet) {
