@@ -59,7 +59,7 @@ void render_sized_field(char* out, const FieldDescriptor& field, const IoItem& i
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
     case FieldDescriptor::Kind::Fixed:
-      if (item.kind() == IoItem::Kind::Real) render_fixed(out, field.width(), field.decimals(), item.real_value());
+      if (item.kind() == IoItem::Kind::Real) render_fixed(out, FixedField(field.width(), field.decimals()), item.real_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
     default:

@@ -25,8 +25,7 @@ class FieldDescriptor {
   static constexpr FieldDescriptor integer(int width, int repeat = 1) { return {Kind::Integer, repeat, width, 0, {}}; }
   // rFw.d
   static constexpr FieldDescriptor fixed(int width, int decimals, int repeat = 1) {
-    if (decimals < 0 || decimals > MAX_FIXED_DECIMALS || width < 1) throw "fixed-point field out of range";
-    return {Kind::Fixed, repeat, width, decimals, {}};
+    return {Kind::Fixed, repeat, FixedField(width, decimals).width(), decimals, {}};
   }
   // nX
   static constexpr FieldDescriptor move_right(int n) { return {Kind::MoveRight, 1, n, 0, {}}; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "records/record_file.hpp"
+#include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
 namespace truss {
@@ -105,7 +106,7 @@ void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[D
 void lay_out_radii_records(const float (&RADII)[NUM_BARS], const float (&LENGTHS)[NUM_BARS],
                            RadiiRecords& radii) {
   // Every tube has the reference radius, and many bars share a length.
-  records::RenderedFields reals;
+  records::RememberedFields reals;
   for (std::int32_t i = 1; i <= NUM_BARS; ++i) {
     char* out = radii.record(i);
     lay_out_number(out, i);
@@ -143,7 +144,7 @@ void write_plot_file(const float (&PLOTX)[PLOT_POINTS], const float (&PLOTY)[PLO
   write_text(file, "XY COORDINATES OF TRUSS PLOTTING");
   write_empty(file);
   // Each node is visited twice by the path, and many share a coordinate.
-  records::RenderedFields fields(POINT_WIDTH, POINT_DECIMALS);
+  records::RememberedFields fields(records::FixedField(POINT_WIDTH, POINT_DECIMALS));
   for (int k = 0; k < PLOT_POINTS; ++k) {
     char* out = file.record_space(2 * POINT_WIDTH);
     fields.render(out, PLOTX[k]);

@@ -1,4 +1,5 @@
 #include "records/render.hpp"
+#include "records/remembered_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using records::render_integer;
 
 std::string fixed(int w, int d, float v) {
   std::string out(static_cast<std::size_t>(w), '?');
-  render_fixed(out.data(), w, d, v);
+  render_fixed(out.data(), records::FixedField(w, d), v);
   return out;
 }
 
@@ -163,7 +164,7 @@ TEST(FreeFormReal, SevenDigitHalfwayCasesRoundAwayFromZero) {
 }
 
 
-// Slot of a value in RenderedFields: the top five bits of the multiplicative
+// Slot of a value in RememberedFields: the top five bits of the multiplicative
 // hash of its bits. Used to build values that fight for one slot.
 unsigned slot_of(float v) { return (std::bit_cast<std::uint32_t>(v) * 0x9E3779B1u) >> 27; }
 
@@ -191,11 +192,11 @@ std::vector<float> memo_values() {
   return values;
 }
 
-TEST(RenderedFields, EveryFieldIsTheRenderingOfItsValue) {
-  records::RenderedFields free_form;
-  records::RenderedFields f15_5(15, 5);
-  records::RenderedFields f8_2(8, 2);
-  records::RenderedFields f16_6(16, 6);
+TEST(RememberedFields, EveryFieldIsTheRenderingOfItsValue) {
+  records::RememberedFields free_form;
+  records::RememberedFields f15_5(records::FixedField(15, 5));
+  records::RememberedFields f8_2(records::FixedField(8, 2));
+  records::RememberedFields f16_6(records::FixedField(16, 6));
   for (float v : memo_values()) {
     std::string out(15, '?');
     free_form.render(out.data(), v);
