@@ -49,13 +49,14 @@ class InputFile {
     }
   }
 
-  // Opens a new connection on unit 10 at the start of the bytes.
+  // Opens a new connection at the start of the bytes, on the unit the
+  // programs open their files on.
   void open(records::RecordFile& file) const {
     file.open(UNIT, name_, records::RecordFile::Direction::Read, false);
   }
 
   const std::string& name() const { return name_; }
-  static constexpr int UNIT = 10;
+  static constexpr int UNIT = records::NAMED_FILE_UNIT;
 
  private:
   int fd_ = -1;

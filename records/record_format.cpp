@@ -48,18 +48,18 @@ class RecordBuilder {
 
 // A field of fixed width at out; an item of another kind than the field's
 // gets asterisks.
-void render_sized_field(char* out, const FieldDescriptor& field, const IoItem& item) {
+void render_sized_field(char* out, const FieldDescriptor& field, const WriteItem& item) {
   switch (field.kind()) {
     case FieldDescriptor::Kind::Text:
       render_text(out, field.width(),
-                  item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{});
+                  item.kind() == ItemKind::Text ? item.text_value() : std::string_view{});
       return;
     case FieldDescriptor::Kind::Integer:
-      if (item.kind() == IoItem::Kind::Integer) render_integer(out, field.width(), item.integer_value());
+      if (item.kind() == ItemKind::Integer) render_integer(out, field.width(), item.integer_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
     case FieldDescriptor::Kind::Fixed:
-      if (item.kind() == IoItem::Kind::Real) render_fixed(out, FixedField(field.width(), field.decimals()), item.real_value());
+      if (item.kind() == ItemKind::Real) render_fixed(out, field.fixed_field(), item.real_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
     default:
@@ -67,10 +67,10 @@ void render_sized_field(char* out, const FieldDescriptor& field, const IoItem& i
   }
 }
 
-void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoItem& item) {
+void render_field(RecordBuilder& record, const FieldDescriptor& field, const WriteItem& item) {
   if (field.kind() == FieldDescriptor::Kind::Text && field.width() < 0) {
     // A: as wide as its item.
-    std::string_view value = item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{};
+    std::string_view value = item.kind() == ItemKind::Text ? item.text_value() : std::string_view{};
     render_text(record.reserve(value.size()), -1, value);
     return;
   }
@@ -81,7 +81,7 @@ void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoI
 // pass, laid out directly in the file's buffer. The same records as the
 // general walk: a field with no item left ends the record (and the write),
 // and items left at the end of the format start a new pass on a new record.
-void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
+void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items) {
   std::size_t next_item = 0;
   do {
     char* out = file.record_space(format.pass_width());
@@ -115,7 +115,7 @@ std::size_t RecordFormat::reversion_point() const {
   return point;
 }
 
-void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
+void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items) {
   if (format.fields_only()) {
     write_fields_only(file, format, items);
     return;

@@ -37,6 +37,7 @@ class FieldDescriptor {
   constexpr int repeat() const { return repeat_; }
   constexpr int width() const { return width_; }
   constexpr int decimals() const { return decimals_; }
+  constexpr FixedField fixed_field() const { return FixedField(width_, decimals_); }
   constexpr std::string_view literal_text() const { return literal_; }
   constexpr bool takes_item() const {
     return kind_ == Kind::Text || kind_ == Kind::Integer || kind_ == Kind::Fixed;
@@ -84,7 +85,7 @@ class FormattedWriter {
  public:
   // Writes the items through the format: one record, or more when the format
   // is used up with items left (format reuse).
-  static void write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items);
+  static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items);
 };
 
 class FormattedReader {

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
+#include "records/free_form_writer.hpp"
 #include "truss/analysis.hpp"
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
@@ -11,10 +12,9 @@ namespace truss {
 namespace {
 
 using records::FreeFormReader;
-using records::IoItem;
+using records::ReadItem;
 using records::RecordFile;
 
-constexpr int UNIT = 10;
 constexpr char INPUT_NAME[] = "weight.inp";
 
 // Skipped lines are read one record each, with the failures of any read,
@@ -22,7 +22,7 @@ constexpr char INPUT_NAME[] = "weight.inp";
 void skip_lines(RecordFile& input, int count) { input.skip_records(count); }
 
 void read_real(RecordFile& input, float& value) {
-  const IoItem items[] = {IoItem::real(value)};
+  const ReadItem items[] = {ReadItem::real(value)};
   FreeFormReader::read(input, items);
 }
 
@@ -33,7 +33,7 @@ void read_truss_input(RecordFile& input, TrussInput& in) {
   std::int32_t LOAD_LABEL = 0;
   skip_lines(input, 14);
   for (int i = 0; i < DESIGN_NODES; ++i) {
-    const IoItem items[] = {IoItem::integer(NODE_LABEL), IoItem::real(in.NODEX[i]), IoItem::real(in.NODEY[i])};
+    const ReadItem items[] = {ReadItem::integer(NODE_LABEL), ReadItem::real(in.NODEX[i]), ReadItem::real(in.NODEY[i])};
     FreeFormReader::read(input, items);
   }
   skip_lines(input, 3);
@@ -42,7 +42,7 @@ void read_truss_input(RecordFile& input, TrussInput& in) {
   read_real(input, in.TRUSS_HEIGHT);
   skip_lines(input, 8);
   for (int k = 0; k < NUM_LOADS; ++k) {
-    const IoItem items[] = {IoItem::integer(LOAD_LABEL), IoItem::real(in.LOADS[k])};
+    const ReadItem items[] = {ReadItem::integer(LOAD_LABEL), ReadItem::real(in.LOADS[k])};
     FreeFormReader::read(input, items);
   }
 }
@@ -57,11 +57,10 @@ void assemble_design(const TrussInput& in, float (&DESIGN)[DESIGN_SIZE]) {
 
 int run_latticemass() {
   RecordFile input;
-  if (input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
+  if (input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
     RecordFile console;
     console.open_standard_output();
-    const IoItem message[] = {IoItem::text("ERROR OPENING INPUT FILE weight.inp")};
-    records::FreeFormWriter::write(console, message);
+    records::FreeFormWriter<>().record(console, "ERROR OPENING INPUT FILE weight.inp");
     // A failed evaluation must not look like a good one to the driver.
     return 1;
   }
@@ -78,7 +77,7 @@ int run_latticemass() {
                 r.LENGTHS);
 
   // The bar radii records end weight.out and make up barradii.out.
-  RadiiRecords radii;
+  records::RecordBuffer radii;
   lay_out_radii_records(r.RADII, r.LENGTHS, radii);
   write_weight_file(r, radii);
   float PLOTX[PLOT_POINTS];
