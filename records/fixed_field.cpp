@@ -18,90 +18,44 @@ namespace {
 
 using namespace digits;
 
-// Magnitudes from 2^-63 up to 2^23 as mantissa * 2^-k with k from 1 to 63:
-// scaled by a power of ten up to 10^12 they stay below 2^64, and the scaled
-// value and its rounding come from one multiply and one shift.
-struct Short {
-  std::uint64_t mantissa;
-  int k;
-};
-
-bool short_form(std::uint32_t bits, Short& s) {
-  std::uint32_t biased = (bits >> 23) & 0xFF;
-  if (biased == 0 || biased >= 150 || biased < 150 - 63) return false;
-  s = {(bits & 0x7FFFFF) | 0x800000, 150 - static_cast<int>(biased)};
-  return true;
-}
-
-// round(mantissa * 10^scale * 2^-k), halfway cases away from zero.
-std::uint64_t scaled_rounded(Short s, int scale) {
-  std::uint64_t x = s.mantissa * POW10_64[scale];
-  std::uint64_t half = std::uint64_t(1) << (s.k - 1);
-  return (x >> s.k) + ((x & ((half << 1) - 1)) >= half ? 1 : 0);
-}
-
-// Fw.d for widths up to 16 and up to 8 decimals of a magnitude of short
-// form or zero, when it fits; false leaves the field to the general path.
+// The fields the programs write: widths of 10 to 16 characters with 1 to 7
+// decimals, values of magnitude 2^-63 up to 2^23 or zero. Such a magnitude
+// is mantissa * 2^-k with k from 1 to 63; times 10^decimals it stays below
+// 2^51, so one multiply, add and shift give it rounded to the decimals.
+// When that has at most eight digits (the magnitudes below 10^(8 -
+// decimals)), sign, digits and point take at most 10 characters: the field
+// always fits, and it is laid out in two words. False leaves the field to
+// the general path.
 bool render_fixed_short(char* out, int width, int decimals, float value) {
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  if (width > 16 || decimals > 8) return false;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  if (width < 10 || width > 16 || decimals < 1 || decimals > 7) return false;
+  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFF;
   std::uint64_t scaled = 0;
-  bool negative = false;
-  if ((bits & 0x7FFFFFFF) != 0) {  // a zero of either sign gets no sign
-    Short s;
-    if (!short_form(bits, s)) return false;
-    scaled = scaled_rounded(s, decimals);
-    negative = (bits >> 31) != 0;
+  if (magnitude_bits != 0) {
+    const std::uint32_t biased = magnitude_bits >> 23;
+    if (biased - (150 - 63) > 62) return false;  // biased from 87 to 149
+    const int k = 150 - static_cast<int>(biased);
+    const std::uint64_t x = std::uint64_t((magnitude_bits & 0x7FFFFF) | 0x800000) * POW10_64[decimals];
+    scaled = (x + (std::uint64_t(1) << (k - 1))) >> k;  // halfway goes away from zero
+    if (scaled >= POW10_64[8]) return false;
   }
-  // 1 to 7 decimals with at most eight digits to show, counting the zero
-  // before the point of a value below 1: all digits from one conversion,
-  // the point put in between by shifts, the field in two words.
-  if (width >= 9 && decimals >= 1 && decimals <= 7 && scaled < POW10_64[8]) {
-    int shown = count(scaled);
-    if (shown < decimals + 1) shown = decimals + 1;
-    if ((negative ? 1 : 0) + shown + 1 <= width) {
-      // The digits in bytes 8 - shown to 7 of w, blanks before them.
-      std::uint64_t w = digits_after_blanks(static_cast<std::uint32_t>(scaled), shown);
-      // The field's last nine characters are w's integer bytes (0 to
-      // 7 - decimals), the point, then w's fraction bytes.
-      const int cut = 8 * (8 - decimals);
-      const std::uint64_t integer_bytes = (w >> 8) & ((std::uint64_t(1) << (cut - 8)) - 1);
-      const std::uint64_t fraction_bytes = w & ~((std::uint64_t(1) << cut) - 1);
-      put8(out, BLANK_WORD);
-      out[width - 9] = static_cast<char>(w & 0xFF);
-      put8(out + width - 8, integer_bytes | (std::uint64_t('.') << (cut - 8)) | fraction_bytes);
-      if (negative) out[width - 9 + 7 - shown] = '-';
-      return true;
-    }
-  }
-  const std::uint64_t unit = POW10_64[decimals];
-  std::uint64_t integer = scaled / unit;  // below 10^8: at most 2^23 + 1
-  std::uint64_t fraction = scaled % unit;
-  int integer_digits = integer == 0 ? 0 : count(integer);
-  int need = (negative ? 1 : 0) + integer_digits + 1 + decimals;
-  if (need > width) return false;
-  // Laid out right to left eight characters at a time in scratch space with
-  // room in front, then copied out.
-  char field[24];
-  put8(field + 8, BLANK_WORD);
-  put8(field + 16, BLANK_WORD);
-  char* end = field + sizeof field;
-  if (decimals > 0) put8(end - 8, digits_after_blanks(static_cast<std::uint32_t>(fraction), decimals));
-  end -= decimals;
-  *--end = '.';
-  if (integer_digits > 0) {
-    put8(end - 8, digits_after_blanks(static_cast<std::uint32_t>(integer), integer_digits));
-    end -= integer_digits;
-  } else if (need < width) {
-    *--end = '0';  // a single zero before the point when there is room
-  }
-  if (negative) *--end = '-';
-  if (width >= 8) {
-    std::memcpy(out, field + sizeof field - width, 8);
-    std::memcpy(out + width - 8, field + sizeof field - 8, 8);
-  } else {
-    std::memcpy(out, field + sizeof field - width, static_cast<std::size_t>(width));
-  }
+  // The eight digits in bytes 0 to 7 of a word: the integer digits in bytes
+  // 0 to 7 - decimals, the fraction's after them. Zeros before the first
+  // digit shown (at the latest the one before the point) become blanks.
+  std::uint64_t w = eight_digits(static_cast<std::uint32_t>(scaled));
+  const std::uint64_t values = (w - ZERO_WORD) | (std::uint64_t(1) << (8 * (7 - decimals)));
+  const int first = std::countr_zero(values) >> 3;  // byte of the first digit shown
+  w -= 0x1010101010101010ULL & ((std::uint64_t(1) << (8 * first)) - 1);  // '0' - 0x10 is a blank
+  // The field's last nine characters: byte 0 of w, then the point put in
+  // between the integer and fraction bytes.
+  const int cut = 8 * (8 - decimals);
+  const std::uint64_t integer_bytes = (w >> 8) & ((std::uint64_t(1) << (cut - 8)) - 1);
+  const std::uint64_t fraction_bytes = w & ~((std::uint64_t(1) << cut) - 1);
+  put8(out, BLANK_WORD);
+  out[width - 9] = static_cast<char>(w);
+  put8(out + width - 8, integer_bytes | (std::uint64_t('.') << (cut - 8)) | fraction_bytes);
+  // A zero of either sign gets no sign; a value that rounds to zero keeps it.
+  if ((bits >> 31) != 0 && magnitude_bits != 0) out[width - 10 + first] = '-';
   return true;
 }
 

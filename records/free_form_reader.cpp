@@ -1,6 +1,7 @@
 #include "records/free_form_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -20,10 +21,21 @@
 namespace records {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool ends_value(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_quote(char c) { return c == '\'' || c == '"'; }
+// What each character is to the scanner, one table lookup per character.
+enum CharacterClass : std::uint8_t { BLANK = 1, ENDS_VALUE = 2, DIGIT = 4, QUOTE = 8 };
+constexpr auto CLASSES = [] {
+  std::array<std::uint8_t, 256> c{};
+  c[' '] = c['\t'] = BLANK | ENDS_VALUE;
+  c[','] = c['/'] = ENDS_VALUE;
+  for (char d = '0'; d <= '9'; ++d) c[static_cast<unsigned char>(d)] = DIGIT;
+  c['\''] = c['"'] = QUOTE;
+  return c;
+}();
+bool is(char c, std::uint8_t classes) { return (CLASSES[static_cast<unsigned char>(c)] & classes) != 0; }
+bool is_blank(char c) { return is(c, BLANK); }
+bool ends_value(char c) { return is(c, ENDS_VALUE); }
+bool is_digit(char c) { return is(c, DIGIT); }
+bool is_quote(char c) { return is(c, QUOTE); }
 
 // One value as found in the input, before conversion to an item's kind.
 struct Value {
@@ -33,6 +45,13 @@ struct Value {
 
 // What stands where the next item's value is looked for.
 enum class Place { Value, Null, Slash };
+
+// A repeat count "r*": r, and whether a value follows directly (else the r
+// values are null).
+struct Repeat {
+  std::uint64_t count = 0;  // 0: no repeat count
+  bool has_value = false;
+};
 
 class Scanner {
  public:
@@ -65,63 +84,33 @@ class Scanner {
     }
   }
 
-  // A repeat count "r*" at the current position, if there is one: r, and
-  // whether a value follows directly (else the r values are null).
-  struct Repeat {
-    std::uint64_t count = 0;  // 0: no repeat count here
-    bool has_value = false;
-  };
-  int repeat_count(Repeat& repeat) {
-    std::size_t i = position_;
-    while (i < record_.size() && is_digit(record_[i])) ++i;
-    if (i == position_ || i == record_.size() || record_[i] != '*') return 0;
-    constexpr std::uint64_t LIMIT = 1ULL << 40;  // more than any read's items
-    std::uint64_t r = 0;
-    for (std::size_t k = position_; k < i; ++k) {
-      if (r < LIMIT) r = r * 10 + static_cast<std::uint64_t>(record_[k] - '0');
-    }
-    if (r == 0) return failure::SYNTAX_ERROR;
-    position_ = i + 1;
-    repeat.count = r;
-    repeat.has_value = position_ < record_.size() && !ends_value(record_[position_]);
-    if (!repeat.has_value) after_value_ = true;  // r null values, then their separator
+  // Takes the value at the current position: a quoted text (which may go on
+  // over the end of a record) or a run of characters up to a separator. A
+  // run of digits directly followed by an asterisk is a repeat count
+  // instead, and the value after it is taken by take_repeated_value.
+  int take_value(Value& v, Repeat& repeat) {
+    const char* const record = record_.data();
+    const std::size_t size = record_.size();
+    const std::size_t start = position_;
+    if (is_quote(record[start])) return take_quoted(v);
+    std::size_t i = start;
+    while (i < size && is_digit(record[i])) ++i;
+    if (i != start && i < size && record[i] == '*') return take_repeat_count(i, repeat);
+    while (i < size && !ends_value(record[i])) ++i;
+    position_ = i;
+    after_value_ = true;
+    v = Value{false, std::string_view(record + start, i - start)};
     return 0;
   }
 
-  // Takes the value at the current position: a quoted text (which may go on
-  // over the end of a record) or a run of characters up to a separator.
-  int take_value(Value& v) {
-    v = Value{};
+  // The value after "r*": a quoted text or a run of characters up to a
+  // separator, never a repeat count again.
+  int take_repeated_value(Value& v) {
+    if (is_quote(record_[position_])) return take_quoted(v);
+    const std::size_t start = position_;
+    while (position_ < record_.size() && !ends_value(record_[position_])) ++position_;
     after_value_ = true;
-    const char c = record_[position_];
-    if (!is_quote(c)) {
-      const std::size_t start = position_;
-      while (position_ < record_.size() && !ends_value(record_[position_])) ++position_;
-      v.text = record_.substr(start, position_ - start);
-      return 0;
-    }
-    v.quoted = true;
-    if (!quoted_) quoted_.emplace();
-    std::string& quoted = *quoted_;
-    quoted.clear();
-    ++position_;
-    for (;;) {
-      if (position_ == record_.size()) {
-        if (int failure = next_record()) return failure;  // the line end is not part of the value
-        continue;
-      }
-      const char d = record_[position_++];
-      if (d == c) {
-        if (position_ < record_.size() && record_[position_] == c) {
-          ++position_;  // a doubled delimiter stands for one
-        } else {
-          break;
-        }
-      }
-      if (quoted.size() == FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
-      quoted.push_back(d);
-    }
-    v.text = quoted;
+    v = Value{false, record_.substr(start, position_ - start)};
     return 0;
   }
 
@@ -140,6 +129,47 @@ class Scanner {
     return r.failure;
   }
 
+  // r of "r*", the digits from the current position up to the asterisk.
+  int take_repeat_count(std::size_t star, Repeat& repeat) {
+    constexpr std::uint64_t LIMIT = 1ULL << 40;  // more than any read's items
+    std::uint64_t r = 0;
+    for (std::size_t k = position_; k < star; ++k) {
+      if (r < LIMIT) r = r * 10 + static_cast<std::uint64_t>(record_[k] - '0');
+    }
+    if (r == 0) return failure::SYNTAX_ERROR;
+    position_ = star + 1;
+    repeat.count = r;
+    repeat.has_value = position_ < record_.size() && !ends_value(record_[position_]);
+    if (!repeat.has_value) after_value_ = true;  // r null values, then their separator
+    return 0;
+  }
+
+  int take_quoted(Value& v) {
+    const char delimiter = record_[position_++];
+    after_value_ = true;
+    if (!quoted_) quoted_.emplace();
+    std::string& quoted = *quoted_;
+    quoted.clear();
+    for (;;) {
+      if (position_ == record_.size()) {
+        if (int failure = next_record()) return failure;  // the line end is not part of the value
+        continue;
+      }
+      const char d = record_[position_++];
+      if (d == delimiter) {
+        if (position_ < record_.size() && record_[position_] == delimiter) {
+          ++position_;  // a doubled delimiter stands for one
+        } else {
+          break;
+        }
+      }
+      if (quoted.size() == FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
+      quoted.push_back(d);
+    }
+    v = Value{true, quoted};
+    return 0;
+  }
+
   RecordFile& file_;
   std::string_view record_;
   std::size_t position_ = 0;
@@ -149,16 +179,20 @@ class Scanner {
   std::optional<std::string> kept_;
 };
 
-// Puts a value into an item: a text cut or filled up with blanks to the
-// item's length, a number scanned and converted to the item's kind.
-int assign(const ReadItem& item, const Value& v) {
-  if (item.kind() == ItemKind::Text) {
-    if (v.text.size() > FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
-    const std::size_t n = std::min(v.text.size(), item.length());
-    if (n > 0) std::memcpy(item.text_target(), v.text.data(), n);
-    std::memset(item.text_target() + n, ' ', item.length() - n);
-    return 0;
-  }
+// A text cut or filled up with blanks to the item's length.
+int assign_text(const ReadItem& item, const Value& v) {
+  if (v.text.size() > FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
+  const std::size_t n = std::min(v.text.size(), item.length());
+  if (n > 0) std::memcpy(item.text_target(), v.text.data(), n);
+  std::memset(item.text_target() + n, ' ', item.length() - n);
+  return 0;
+}
+
+// Puts a value into an item: a text as it is, a number scanned into its
+// parts and converted to the item's kind. Inline, so that a plain number
+// goes from its characters to the item in registers.
+[[gnu::always_inline]] inline int assign(const ReadItem& item, const Value& v) {
+  if (item.kind() == ItemKind::Text) return assign_text(item, v);
   if (v.quoted) return failure::SYNTAX_ERROR;
   ScannedNumber number;
   if (int failure = scan_number(v.text, number)) return failure;
@@ -190,21 +224,17 @@ int read_items(RecordFile& file, std::span<const ReadItem> items) {
     if (int failure = scanner.find_value(place)) return failure;
     if (place == Place::Slash) return 0;  // a slash ends the read
     if (place == Place::Null) continue;
-    Scanner::Repeat repeat;
-    if (int failure = scanner.repeat_count(repeat)) return failure;
+    Value v;
+    Repeat repeat;
+    if (int failure = scanner.take_value(v, repeat)) return failure;
     if (repeat.count > 0) {
       repeats_left = repeat.count - 1;
       repeat_is_null = !repeat.has_value;
       if (repeat_is_null) continue;
-      Value v;
-      if (int failure = scanner.take_value(v)) return failure;
+      if (int failure = scanner.take_repeated_value(v)) return failure;
       repeated = scanner.keep(v);
-      if (int failure = assign(item, repeated)) return failure;
-      continue;
     }
-    Value v;
-    if (int failure = scanner.take_value(v)) return failure;
-    if (int failure = assign(item, v)) return failure;
+    if (int failure = assign(item, repeat.count > 0 ? repeated : v)) return failure;
   }
   return 0;
 }

@@ -8,9 +8,9 @@
 #include "records/io_failure.hpp"
 #include "records/powers_of_ten.hpp"
 
-// Short plain numbers, as every input of this system writes them, take one
-// exact single-precision operation from the significand the scan gathered;
-// every other number goes through the exact decimal conversion.
+// The numbers the short paths in the header leave: logical values, long or
+// large mantissas and powers of ten, and integers out of range, through the
+// exact decimal conversion.
 
 namespace records {
 namespace {
@@ -44,57 +44,46 @@ Decimal normalise(const ScannedNumber& n) {
   return d;
 }
 
-// A significand of at most 7 significant digits with a power of ten from -10
-// to 10: both are exact single-precision numbers, so one single-precision
-// multiply or divide gives the correctly rounded value, the same as the
-// exact conversion. False for every other number.
-bool convert_short(const ScannedNumber& n, float& magnitude) {
-  if (!n.significand_complete) return false;
-  std::uint64_t digits = n.significand;
-  std::int64_t power = n.exponent - static_cast<std::int64_t>(n.fraction_digits.size());
-  if (digits == 0) {
-    magnitude = 0.0f;
-    return true;
-  }
-  for (; digits >= POW10_64[7] && digits % 10 == 0; digits /= 10) ++power;
-  if (digits >= POW10_64[7] || power < -10 || power > 10) return false;
-  magnitude = short_decimal(static_cast<std::uint32_t>(digits), static_cast<int>(power));
-  return true;
-}
-
 }  // namespace
 
-Converted<float> convert_real(const ScannedNumber& number) {
+namespace conversion_detail {
+
+Converted<float> convert_real_exactly(const ScannedNumber& number) {
   if (number.form == ScannedNumber::Form::Logical) return {number.logical_true ? -1.0f : 0.0f, 0};
+  const Decimal d = normalise(number);
   float magnitude = 0.0f;
-  if (!convert_short(number, magnitude)) {
-    const Decimal d = normalise(number);
-    // Beyond 10^39 every value overflows; below 10^-47 every value is nearer
-    // to zero than to the smallest subnormal number, which the exact
-    // conversion gives as zero too.
-    if (!d.digits.empty()) {
-      if (d.order > 38) return {0.0f, failure::CONVERSION_ERROR};
-      if (d.order >= -47) {
-        const Converted<float> exact = decimal_to_float(d.digits, d.last_power);
-        if (exact.failure != 0) return exact;
-        magnitude = exact.value;
-      }
+  // Beyond 10^39 every value overflows; below 10^-47 every value is nearer
+  // to zero than to the smallest subnormal number, which the exact
+  // conversion gives as zero too.
+  if (!d.digits.empty()) {
+    if (d.order > 38) return {0.0f, failure::CONVERSION_ERROR};
+    if (d.order >= -47) {
+      const Converted<float> exact = decimal_to_float(d.digits, d.last_power);
+      if (exact.failure != 0) return exact;
+      magnitude = exact.value;
     }
   }
   return {number.negative ? -magnitude : magnitude, 0};
 }
 
-Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
+Converted<std::int32_t> convert_integer_exactly(const ScannedNumber& number) {
   constexpr std::int64_t MAX = std::numeric_limits<std::int32_t>::max();
   switch (number.form) {
     case ScannedNumber::Form::Logical:
       return {number.logical_true ? -1 : 0, 0};
     case ScannedNumber::Form::Integer: {
-      // More than 19 significant digits are far out of range.
-      if (!number.significand_complete || number.significand > std::uint64_t(MAX) + (number.negative ? 1 : 0))
-        return {0, failure::CONVERSION_ERROR};
-      const auto magnitude = static_cast<std::int64_t>(number.significand);
-      return {static_cast<std::int32_t>(number.negative ? -magnitude : magnitude), 0};
+      std::uint64_t magnitude = number.significand;
+      if (!number.significand_complete) {
+        // Leading zeros, or far out of range.
+        magnitude = 0;
+        for (char c : number.whole_digits) {
+          magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+          if (magnitude > std::uint64_t(MAX) + 1) return {0, failure::CONVERSION_ERROR};
+        }
+      }
+      if (magnitude > std::uint64_t(MAX) + (number.negative ? 1 : 0)) return {0, failure::CONVERSION_ERROR};
+      const auto value = static_cast<std::int64_t>(magnitude);
+      return {static_cast<std::int32_t>(number.negative ? -value : value), 0};
     }
     case ScannedNumber::Form::Real:
       break;
@@ -117,4 +106,5 @@ Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
   return {static_cast<std::int32_t>(truncated), 0};
 }
 
+}  // namespace conversion_detail
 }  // namespace records

@@ -30,6 +30,7 @@ void RecordBuffer::append(const RecordBuffer& records) {
   std::memcpy(record_space(records.end_ - LINE_END.size()), records.bytes_.data(), records.end_);
   room_ = 0;
   end_ += records.end_;
+  if (!keep_ends_) return;
   for (std::size_t i = 0; i < records.count_; ++i) {
     if (count_ == ends_capacity_) grow_ends();
     ends_[count_++] = start + records.ends_[i];

@@ -38,8 +38,8 @@ class RecordBuffer {
     char* text = bytes_.data() + end_;
     std::memcpy(text + length, LINE_END.data(), LINE_END.size());
     end_ += length + LINE_END.size();
-    note_record_end();
     room_ = 0;
+    if (keep_ends_) note_record_end();
   }
 
   void put_record(std::string_view text);
@@ -48,8 +48,9 @@ class RecordBuffer {
 
   // Every record with its line end, as a result file holds them.
   std::string_view bytes() const { return {bytes_.data(), end_}; }
+  // The number of records, and the text of record i (from 0) without its
+  // line end.
   std::size_t size() const { return count_; }
-  // The text of record i (from 0), without its line end.
   std::string_view record(std::size_t i) const {
     const std::size_t start = i == 0 ? 0 : ends_[i - 1];
     return {bytes_.data() + start, ends_[i] - LINE_END.size() - start};
@@ -61,6 +62,12 @@ class RecordBuffer {
   }
 
  private:
+  // A result file's own buffer, which only ever sends its bytes out whole,
+  // keeps no record ends.
+  friend class RecordFile;
+  struct BytesOnly {};
+  explicit RecordBuffer(BytesOnly) : keep_ends_(false) {}
+
   // Bytes and record ends inside the object: every result file of this
   // system fits. Small, since the buffers live on the stack and each page of
   // it a run touches is a page fault.
@@ -74,6 +81,7 @@ class RecordBuffer {
   }
   void grow_ends();
 
+  bool keep_ends_ = true;
   ByteStore<INLINE_BYTES> bytes_;
   std::size_t end_ = 0;   // end of the last record's line end
   std::size_t room_ = 0;  // characters given for the record being laid out, plus one; 0 for none

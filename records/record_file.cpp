@@ -14,10 +14,6 @@
 namespace records {
 namespace {
 
-constexpr char LINE_FEED = '\n';
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
-
 // The opening statuses for the platform's open errors.
 int open_failure_from_errno(int error) {
   switch (error) {
@@ -77,7 +73,7 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   direction_ = direction;
   carriage_control_ = false;
   at_end_ = false;
-  ended_by_eof_record_ = false;
+  reading_ = writing_ = false;
   reset_buffers();
 
   // A result file is not cut at opening: the records are written from its
@@ -95,6 +91,7 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
     fail(number);
   }
   fd_ = fd;
+  reading_ = direction == Direction::Read;
   writing_ = direction == Direction::Write;
   return 0;
 }
@@ -123,7 +120,7 @@ void RecordFile::close() {
     }
   }
   fd_ = -1;
-  writing_ = false;
+  reading_ = writing_ = false;
   if (!carriage_control_) ::close(fd);
   reset_buffers();
 }
@@ -190,8 +187,8 @@ int RecordFile::fill_input() {
   }
 }
 
-RecordRead RecordFile::read_record() {
-  if (fd_ < 0 || direction_ != Direction::Read || ended_by_eof_record_) return {{}, failure::END_OF_FILE};
+RecordRead RecordFile::read_record_further() {
+  if (!reading_) return {{}, failure::END_OF_FILE};
   std::size_t line_end;
   for (;;) {
     const void* lf = std::memchr(input_.data() + scanned_, LINE_FEED, end_ - scanned_);
@@ -215,10 +212,7 @@ RecordRead RecordFile::read_record() {
   begin_ = scanned_ = line_end < end_ ? line_end + 1 : end_;
   if (stop > start && data[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
   std::string_view record(data + start, stop - start);
-  if (record.size() == 1 && record[0] == END_OF_FILE_MARK) {
-    ended_by_eof_record_ = true;
-    return {{}, failure::END_OF_FILE};
-  }
+  if (record.size() == 1 && record[0] == END_OF_FILE_MARK) return end_by_eof_record();
   return {record, 0};
 }
 
@@ -229,14 +223,13 @@ std::string_view RecordFile::get_record() {
 }
 
 void RecordFile::skip_records(int count) {
-  const bool readable = fd_ >= 0 && direction_ == Direction::Read && !ended_by_eof_record_;
   for (; count > 0; --count) {
     // A whole line in the buffer that is not a control-Z record is passed
     // over here; every other record (one still to be read in, the last line
     // of the file, a control-Z record) and every failure is left to
     // get_record.
     const char* data = input_.data();
-    const void* lf = readable ? std::memchr(data + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
+    const void* lf = reading_ ? std::memchr(data + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
     if (lf == nullptr || data[begin_] == END_OF_FILE_MARK) {
       get_record();
       continue;

@@ -2,10 +2,12 @@
 // One open text file (or the standard output) and its records. This is the
 // only code of the layer that calls the operating system for files.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "records/byte_store.hpp"
+#include "records/io_failure.hpp"
 #include "records/record_buffer.hpp"
 
 namespace records {
@@ -55,8 +57,24 @@ class RecordFile {
   const std::string& name() const { return name_; }
 
   // The next input record: the bytes up to the next line feed, without it and
-  // without a carriage return directly before it.
-  RecordRead read_record();
+  // without a carriage return directly before it. A whole line already in
+  // the buffer is taken here; everything else (reading more, the last line,
+  // the end) in read_record_further.
+  RecordRead read_record() {
+    if (reading_) {
+      const char* const data = input_.data();
+      if (const void* lf = std::memchr(data + scanned_, LINE_FEED, end_ - scanned_)) {
+        const std::size_t start = begin_;
+        const std::size_t line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+        std::size_t stop = line_end;
+        begin_ = scanned_ = line_end + 1;
+        if (stop > start && data[stop - 1] == CARRIAGE_RETURN) --stop;
+        if (stop - start != 1 || data[start] != END_OF_FILE_MARK) return {{data + start, stop - start}, 0};
+        return end_by_eof_record();
+      }
+    }
+    return read_record_further();
+  }
 
   // The same for a caller that asked for no status: a failure throws
   // IoFailure (24, 39).
@@ -88,11 +106,20 @@ class RecordFile {
   [[noreturn]] void fail(int failure_number) const;
 
  private:
+  static constexpr char LINE_FEED = '\n';
+  static constexpr char CARRIAGE_RETURN = '\r';
+  static constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
+
   // Input bytes kept inside the object: the input files of this system fit,
   // so a run allocates nothing for them (a longer input is read in pieces;
   // only a longer record moves to the heap).
   static constexpr std::size_t INLINE_INPUT = 4096;
 
+  RecordRead read_record_further();
+  RecordRead end_by_eof_record() {
+    reading_ = false;
+    return {{}, failure::END_OF_FILE};
+  }
   int fill_input();
   void flush_output();
   [[noreturn]] void fail_not_writable() const;
@@ -103,9 +130,9 @@ class RecordFile {
   int unit_ = 0;
   Direction direction_ = Direction::Read;
   bool carriage_control_ = false;
-  bool writing_ = false;              // open for writing: the one test a record laid out in place needs
-  bool at_end_ = false;               // the file has no more bytes to read
-  bool ended_by_eof_record_ = false;  // a control-Z record was read
+  bool reading_ = false;  // open for reading, and no control-Z record read
+  bool writing_ = false;  // open for writing: the one test a record laid out in place needs
+  bool at_end_ = false;   // the file has no more bytes to read
   std::string name_;
   // Reading: the bytes read and not yet consumed.
   ByteStore<INLINE_INPUT> input_;
@@ -113,8 +140,8 @@ class RecordFile {
   std::size_t end_ = 0;      // end of the bytes read
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
   // Writing: the records ended so far (on the standard output, the one being
-  // sent out).
-  RecordBuffer records_;
+  // sent out), as bytes only.
+  RecordBuffer records_{RecordBuffer::BytesOnly{}};
 };
 
 }  // namespace records

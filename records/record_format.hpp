@@ -7,6 +7,7 @@
 
 #include "records/io_item.hpp"
 #include "records/record_file.hpp"
+#include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
 namespace records {
@@ -25,7 +26,7 @@ class FieldDescriptor {
   static constexpr FieldDescriptor integer(int width, int repeat = 1) { return {Kind::Integer, repeat, width, 0, {}}; }
   // rFw.d
   static constexpr FieldDescriptor fixed(int width, int decimals, int repeat = 1) {
-    return {Kind::Fixed, repeat, FixedField(width, decimals).width(), decimals, {}};
+    return {Kind::Fixed, repeat, width, decimals, {}};
   }
   // nX
   static constexpr FieldDescriptor move_right(int n) { return {Kind::MoveRight, 1, n, 0, {}}; }
@@ -36,8 +37,9 @@ class FieldDescriptor {
   constexpr Kind kind() const { return kind_; }
   constexpr int repeat() const { return repeat_; }
   constexpr int width() const { return width_; }
-  constexpr int decimals() const { return decimals_; }
-  constexpr FixedField fixed_field() const { return FixedField(width_, decimals_); }
+  constexpr int decimals() const { return fixed_.decimals(); }
+  // The field of a fixed-point descriptor, checked when the descriptor was made.
+  constexpr FixedField fixed_field() const { return fixed_; }
   constexpr std::string_view literal_text() const { return literal_; }
   constexpr bool takes_item() const {
     return kind_ == Kind::Text || kind_ == Kind::Integer || kind_ == Kind::Fixed;
@@ -45,11 +47,15 @@ class FieldDescriptor {
 
  private:
   constexpr FieldDescriptor(Kind kind, int repeat, int width, int decimals, std::string_view literal)
-      : kind_(kind), repeat_(repeat), width_(width), decimals_(decimals), literal_(literal) {}
+      : kind_(kind),
+        repeat_(repeat),
+        width_(width),
+        fixed_(kind == Kind::Fixed ? FixedField(width, decimals) : FixedField(1, 0)),
+        literal_(literal) {}
   Kind kind_;
   int repeat_;
   int width_;
-  int decimals_;
+  FixedField fixed_;
   std::string_view literal_;
 };
 
@@ -86,6 +92,10 @@ class FormattedWriter {
   // Writes the items through the format: one record, or more when the format
   // is used up with items left (format reuse).
   static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items);
+  // The same with the fixed-point fields of the memo's field copied from
+  // earlier renderings of the same value.
+  static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
+                    RememberedFields& fields);
 };
 
 class FormattedReader {

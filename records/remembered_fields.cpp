@@ -2,13 +2,12 @@
 
 namespace records {
 
-const RememberedFields::Slot& RememberedFields::fill(unsigned slot, float value) {
-  Slot& s = slots_[slot];
-  if (decimals_ < 0) render_free_real(s.text, value);
-  else render_fixed(s.text, FixedField(width_, decimals_), value);
-  s.bits = std::bit_cast<std::uint32_t>(value);
-  filled_ |= 1u << slot;
-  return s;
+void RememberedFields::fill(char* out, unsigned slot, float value) {
+  if (decimals_ < 0) render_free_real(out, value);
+  else render_fixed(out, FixedField(width_, decimals_), value);
+  keys_[slot] = std::bit_cast<std::uint32_t>(value);
+  std::memcpy(texts_[slot], out, 8);
+  std::memcpy(texts_[slot] + width_ - 8, out + width_ - 8, 8);
 }
 
 }  // namespace records

@@ -93,7 +93,9 @@ void write_plot_file(const float (&PLOTX)[PLOT_POINTS], const float (&PLOTY)[PLO
     points[2 * k] = records::WriteItem::real(PLOTX[k]);
     points[2 * k + 1] = records::WriteItem::real(PLOTY[k]);
   }
-  records::FormattedWriter::write(file, POINT_FORMAT, points);
+  // Each node is visited twice by the path, and many share a coordinate.
+  records::RememberedFields fields(POINT_FIELDS[0].fixed_field());
+  records::FormattedWriter::write(file, POINT_FORMAT, points, fields);
   file.close();
 }
 

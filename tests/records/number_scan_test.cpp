@@ -76,7 +76,7 @@ TEST(NumberScan, WhyATokenIsNoNumber) {
   }
 }
 
-TEST(NumberScan, SignificandHoldsNineteenDigitsFromTheFirstNonzeroOne) {
+TEST(NumberScan, SignificandHoldsUpToNineteenDigits) {
   const std::string nineteen = "1234567890123456789";
   const struct {
     std::string token;
@@ -84,9 +84,10 @@ TEST(NumberScan, SignificandHoldsNineteenDigitsFromTheFirstNonzeroOne) {
     std::uint64_t significand;
   } cases[] = {
       {nineteen, true, 1234567890123456789ULL},
-      {"0000000" + nineteen, true, 1234567890123456789ULL},  // leading zeros do not count
+      {"0000000" + nineteen.substr(7), true, 890123456789ULL},  // leading zeros count
+      {"0" + nineteen, false, 0},
       {nineteen.substr(0, 10) + "." + nineteen.substr(10), true, 1234567890123456789ULL},
-      {"0.000" + nineteen, true, 1234567890123456789ULL},
+      {"0.000" + nineteen.substr(4), true, 567890123456789ULL},
       {nineteen + "0", false, 0},
       {"9999999999999999999", true, 9999999999999999999ULL},
       {"99999999999999999999", false, 0},
