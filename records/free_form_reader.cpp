@@ -64,14 +64,14 @@ class Scanner {
   // value (an empty place between separators) or a slash.
   int find_value(Place& place) {
     for (;;) {
-      while (position_ < record_.size() && is_blank(record_[position_])) ++position_;
-      if (position_ == record_.size()) {
+      while (at_ != end_ && is_blank(*at_)) ++at_;
+      if (at_ == end_) {
         if (int failure = next_record()) return failure;  // the end of a record acts as a blank
         continue;
       }
-      const char c = record_[position_];
+      const char c = *at_;
       if (c == ',') {
-        ++position_;
+        ++at_;
         if (after_value_) {
           after_value_ = false;  // the separator that follows a value
           continue;
@@ -89,28 +89,37 @@ class Scanner {
   // run of digits directly followed by an asterisk is a repeat count
   // instead, and the value after it is taken by take_repeated_value.
   int take_value(Value& v, Repeat& repeat) {
-    const char* const record = record_.data();
-    const std::size_t size = record_.size();
-    const std::size_t start = position_;
-    if (is_quote(record[start])) return take_quoted(v);
-    std::size_t i = start;
-    while (i < size && is_digit(record[i])) ++i;
-    if (i != start && i < size && record[i] == '*') return take_repeat_count(i, repeat);
-    while (i < size && !ends_value(record[i])) ++i;
-    position_ = i;
+    const char* const start = at_;
+    if (is_quote(*start)) return take_quoted(v);
+    const char* p = start;
+    while (p != end_ && is_digit(*p)) ++p;
+    if (p != end_ && *p == '*' && p != start) return take_repeat_count(p, repeat);
+    while (p != end_ && !ends_value(*p)) ++p;
+    at_ = p;
     after_value_ = true;
-    v = Value{false, std::string_view(record + start, i - start)};
+    v = Value{false, std::string_view(start, static_cast<std::size_t>(p - start))};
     return 0;
+  }
+
+  // A plain number at the current position that ends at a separator or the
+  // end of the record: scanned into number, and the position moved past it.
+  // False (and nothing moved) for every other value.
+  bool take_plain_number(ScannedNumber& number) {
+    const char* const stop = scan_plain_number(at_, end_, number);
+    if (stop == nullptr || (stop != end_ && !ends_value(*stop))) return false;
+    at_ = stop;
+    after_value_ = true;
+    return true;
   }
 
   // The value after "r*": a quoted text or a run of characters up to a
   // separator, never a repeat count again.
   int take_repeated_value(Value& v) {
-    if (is_quote(record_[position_])) return take_quoted(v);
-    const std::size_t start = position_;
-    while (position_ < record_.size() && !ends_value(record_[position_])) ++position_;
+    const char* const start = at_;
+    if (is_quote(*start)) return take_quoted(v);
+    while (at_ != end_ && !ends_value(*at_)) ++at_;
     after_value_ = true;
-    v = Value{false, record_.substr(start, position_ - start)};
+    v = Value{false, std::string_view(start, static_cast<std::size_t>(at_ - start))};
     return 0;
   }
 
@@ -124,41 +133,41 @@ class Scanner {
  private:
   int next_record() {
     const RecordRead r = file_.read_record();
-    record_ = r.text;
-    position_ = 0;
+    at_ = r.text.data();
+    end_ = at_ + r.text.size();
     return r.failure;
   }
 
   // r of "r*", the digits from the current position up to the asterisk.
-  int take_repeat_count(std::size_t star, Repeat& repeat) {
+  int take_repeat_count(const char* star, Repeat& repeat) {
     constexpr std::uint64_t LIMIT = 1ULL << 40;  // more than any read's items
     std::uint64_t r = 0;
-    for (std::size_t k = position_; k < star; ++k) {
-      if (r < LIMIT) r = r * 10 + static_cast<std::uint64_t>(record_[k] - '0');
+    for (const char* k = at_; k != star; ++k) {
+      if (r < LIMIT) r = r * 10 + static_cast<std::uint64_t>(*k - '0');
     }
     if (r == 0) return failure::SYNTAX_ERROR;
-    position_ = star + 1;
+    at_ = star + 1;
     repeat.count = r;
-    repeat.has_value = position_ < record_.size() && !ends_value(record_[position_]);
+    repeat.has_value = at_ != end_ && !ends_value(*at_);
     if (!repeat.has_value) after_value_ = true;  // r null values, then their separator
     return 0;
   }
 
   int take_quoted(Value& v) {
-    const char delimiter = record_[position_++];
+    const char delimiter = *at_++;
     after_value_ = true;
     if (!quoted_) quoted_.emplace();
     std::string& quoted = *quoted_;
     quoted.clear();
     for (;;) {
-      if (position_ == record_.size()) {
+      if (at_ == end_) {
         if (int failure = next_record()) return failure;  // the line end is not part of the value
         continue;
       }
-      const char d = record_[position_++];
+      const char d = *at_++;
       if (d == delimiter) {
-        if (position_ < record_.size() && record_[position_] == delimiter) {
-          ++position_;  // a doubled delimiter stands for one
+        if (at_ != end_ && *at_ == delimiter) {
+          ++at_;  // a doubled delimiter stands for one
         } else {
           break;
         }
@@ -171,8 +180,9 @@ class Scanner {
   }
 
   RecordFile& file_;
-  std::string_view record_;
-  std::size_t position_ = 0;
+  // The rest of the current record.
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
   bool after_value_ = false;  // a value stands before, with no comma after it yet
   // Made only when a quoted text or a repeat count occurs.
   std::optional<std::string> quoted_;
@@ -188,14 +198,8 @@ int assign_text(const ReadItem& item, const Value& v) {
   return 0;
 }
 
-// Puts a value into an item: a text as it is, a number scanned into its
-// parts and converted to the item's kind. Inline, so that a plain number
-// goes from its characters to the item in registers.
-[[gnu::always_inline]] inline int assign(const ReadItem& item, const Value& v) {
-  if (item.kind() == ItemKind::Text) return assign_text(item, v);
-  if (v.quoted) return failure::SYNTAX_ERROR;
-  ScannedNumber number;
-  if (int failure = scan_number(v.text, number)) return failure;
+// A scanned number converted to a numeric item's kind and put into it.
+[[gnu::always_inline]] inline int assign_number(const ReadItem& item, const ScannedNumber& number) {
   if (item.kind() == ItemKind::Integer) {
     const Converted<std::int32_t> c = convert_integer(number);
     if (c.failure == 0) item.integer_target() = c.value;
@@ -204,6 +208,16 @@ int assign_text(const ReadItem& item, const Value& v) {
   const Converted<float> c = convert_real(number);
   if (c.failure == 0) item.real_target() = c.value;
   return c.failure;
+}
+
+// Puts a value into an item: a text as it is, a number scanned into its
+// parts and converted to the item's kind.
+int assign(const ReadItem& item, const Value& v) {
+  if (item.kind() == ItemKind::Text) return assign_text(item, v);
+  if (v.quoted) return failure::SYNTAX_ERROR;
+  ScannedNumber number;
+  if (int failure = scan_number(v.text, number)) return failure;
+  return assign_number(item, number);
 }
 
 int read_items(RecordFile& file, std::span<const ReadItem> items) {
@@ -224,6 +238,14 @@ int read_items(RecordFile& file, std::span<const ReadItem> items) {
     if (int failure = scanner.find_value(place)) return failure;
     if (place == Place::Slash) return 0;  // a slash ends the read
     if (place == Place::Null) continue;
+    if (item.kind() != ItemKind::Text) {
+      // A plain number goes from its characters to the item in one pass.
+      ScannedNumber number;
+      if (scanner.take_plain_number(number)) {
+        if (int failure = assign_number(item, number)) return failure;
+        continue;
+      }
+    }
     Value v;
     Repeat repeat;
     if (int failure = scanner.take_value(v, repeat)) return failure;

@@ -23,18 +23,25 @@ using namespace digits;
 constexpr int SIGNIFICANT = 7;
 constexpr std::uint64_t TOP = 10000000;  // 10^7
 
+// The masks that put the point of the fixed form after the first E digits
+// of the seven (bytes 0 to E - 1), for E from 1 to 7.
+constexpr auto BEFORE_POINT = [] {
+  std::array<std::uint64_t, 8> m{};
+  for (int e = 1; e <= 7; ++e) m[e] = (std::uint64_t(1) << (8 * e)) - 1;
+  return m;
+}();
+
 // The field of a nonzero finite value rounded to the seven digits (10^6 to
 // 10^7 - 1) of decimal exponent E: value ~ 0.digits * 10^E.
 [[gnu::always_inline]] inline void lay_out(char* out, std::uint32_t digits, int exp10, bool negative) {
   std::memcpy(out, "               ", FREE_REAL_WIDTH);
   // The seven digits as characters in bytes 0 to 6.
-  const std::uint64_t seven = eight_digits(digits) >> 8;
+  const std::uint64_t seven = seven_digits(digits);
   if (static_cast<unsigned>(exp10 - 1) < SIGNIFICANT) {
     // Fixed form "ddd.dddd": the point after the first E digits, in
     // characters 3 to 10 of the field.
-    const int cut = 8 * exp10;
-    const std::uint64_t below = (std::uint64_t(1) << cut) - 1;
-    put8(out + 3, (seven & below) | (std::uint64_t('.') << cut) | ((seven & ~below) << 8));
+    const std::uint64_t before = BEFORE_POINT[exp10];
+    put8(out + 3, (seven & before) | (before + 1) * '.' | (seven & ~before) << 8);
     if (negative) out[2] = '-';
     return;
   }
@@ -71,6 +78,34 @@ constexpr std::uint32_t FIRST_SHORT = [] {
   while (SIGNIFICANT - EXPONENT_ESTIMATE[biased] > 12) ++biased;
   return biased;
 }();
+constexpr std::uint32_t SHORT_BIASED = 150 - FIRST_SHORT;
+
+// For each biased exponent of the short path, magnitude mantissa * 2^-k:
+// the decimal exponent E is the estimate, or one more from the mantissa
+// threshold on (where mantissa * 2^-k >= 10^estimate), and the multiplier
+// 10^(7 - E) of each.
+struct ShortScale {
+  std::uint64_t multiplier[2];  // for E = estimate, estimate + 1
+  std::uint32_t threshold;      // ceil(10^estimate * 2^k), at most 2^24
+  std::int32_t estimate;
+};
+constexpr auto SHORT_SCALES = [] {
+  std::array<ShortScale, SHORT_BIASED> table{};
+  for (std::uint32_t i = 0; i < SHORT_BIASED; ++i) {
+    const std::uint32_t biased = FIRST_SHORT + i;
+    const int k = 150 - static_cast<int>(biased);
+    const int e = EXPONENT_ESTIMATE[biased];
+    // 10^e * 2^k as a fraction p / q of integers, rounded up.
+    const std::uint64_t p = (e >= 0 ? POW10_64[e] : 1) << k;
+    const std::uint64_t q = e >= 0 ? 1 : POW10_64[-e];
+    const std::uint64_t threshold = (p + q - 1) / q;
+    // No magnitude of the short path reaches 10^7: at E = 7 there is no next.
+    table[i] = {{POW10_64[SIGNIFICANT - e], e < SIGNIFICANT ? POW10_64[SIGNIFICANT - e - 1] : 0},
+                static_cast<std::uint32_t>(threshold < (1u << 24) ? threshold : (1u << 24)),
+                e};
+  }
+  return table;
+}();
 
 // Every value: zero, non-finite and the magnitudes outside the short path.
 [[gnu::noinline]] void render_general(char* out, float value) {
@@ -103,20 +138,18 @@ constexpr std::uint32_t FIRST_SHORT = [] {
 void render_free_real(char* out, float value) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
-  if (biased - FIRST_SHORT < 150 - FIRST_SHORT) {
+  if (biased - FIRST_SHORT < SHORT_BIASED) {
     // mantissa * 2^-k, k from 1 to 44: times 10^(7 - E) at most 10^12 it
-    // stays below 2^64, and one multiply, add and shift give the seven
-    // digits rounded. floor(magnitude * 10^(7 - E)) >= 10^7 tells that E is
-    // one more; the scale is then one less, still at least 0.
-    const std::uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+    // stays below 2^64, and one multiply and shift give the seven digits
+    // rounded.
+    const std::uint32_t mantissa = (bits & 0x7FFFFF) | 0x800000;
     const int k = 150 - static_cast<int>(biased);
-    int exp10 = EXPONENT_ESTIMATE[biased];
-    std::uint64_t x = mantissa * POW10_64[SIGNIFICANT - exp10];
-    if (x >> k >= TOP) {
-      ++exp10;
-      x = mantissa * POW10_64[SIGNIFICANT - exp10];
-    }
-    std::uint64_t digits = (x + ((std::uint64_t(1) << k) >> 1)) >> k;  // halfway goes away from zero
+    const ShortScale& scale = SHORT_SCALES[biased - FIRST_SHORT];
+    const bool above = mantissa >= scale.threshold;
+    int exp10 = scale.estimate + (above ? 1 : 0);
+    const std::uint64_t x = mantissa * scale.multiplier[above ? 1 : 0];
+    // floor(x / 2^k + 1/2): halfway goes away from zero.
+    std::uint64_t digits = ((x >> (k - 1)) + 1) >> 1;
     if (digits == TOP) {
       digits = TOP / 10;
       ++exp10;

@@ -8,20 +8,22 @@
 
 namespace records {
 
+// Every field is set by a successful scan (ScannedNumber{} is zero), so that
+// a reader's number costs no stores before the scan fills it.
 struct ScannedNumber {
   enum class Form { Logical, Integer, Real };
-  Form form = Form::Integer;
-  bool negative = false;
-  bool logical_true = false;         // Form::Logical
+  Form form;
+  bool negative;
+  bool logical_true;                 // Form::Logical
   std::string_view whole_digits;     // mantissa digits before the point
   std::string_view fraction_digits;  // mantissa digits after the point
-  std::int64_t exponent = 0;         // decimal exponent written, saturated
+  std::int64_t exponent;             // decimal exponent written, saturated
   // All mantissa digits as one integer, when there are at most 19 of them
   // (leading zeros included): the number is significand * 10^(exponent -
   // fraction_digits.size()). Gathered in the same pass as the parts, for the
   // conversion's short path.
-  std::uint64_t significand = 0;
-  bool significand_complete = true;
+  std::uint64_t significand;
+  bool significand_complete;
 };
 
 namespace scan_detail {
@@ -31,7 +33,7 @@ namespace scan_detail {
 // (number_scan.cpp). By value, so that a reader's number never leaves its
 // registers on the plain path.
 struct Scan {
-  ScannedNumber number;
+  ScannedNumber number{};
   int failure = 0;
 };
 Scan scan_other(std::string_view token);
@@ -44,32 +46,25 @@ inline const char* digits(const char* p, const char* end, std::uint64_t& signifi
 
 }  // namespace scan_detail
 
-// Scans a whole token (no separators inside). Returns 0, or the failure
-// number: 59 for a character that cannot stand in a number (a letter other
-// than D, E, Q; a second point; an exponent letter at the start or twice),
-// 64 for a token of number characters that is not a number ("5+", "+", "1e").
-//
-// [sign] digits [. digits] [exponent], in one pass, the digits gathered into
-// the significand on the way. Inline, so that a reader keeps the parts in
-// registers; whatever this pass does not finish goes to number_scan.cpp.
-inline int scan_number(std::string_view token, ScannedNumber& number) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  const bool negative = p != end && *p == '-';
-  if (p != end && (negative || *p == '+')) ++p;
+// The plain number at first: [sign] digits [. digits], as far as it goes,
+// into number (an integer or real form, exponent 0), the digits gathered
+// into the significand on the way. Returns where it stopped: at last, or at
+// the first character that does not continue a plain number; nullptr when
+// no digit stands there. Inline, so that a reader keeps the parts in
+// registers.
+inline const char* scan_plain_number(const char* first, const char* last, ScannedNumber& number) {
+  const char* p = first;
+  bool negative = false;
+  if (p != last && (*p == '-' || *p == '+')) negative = *p++ == '-';
   std::uint64_t significand = 0;
   const char* const whole = p;
-  p = scan_detail::digits(p, end, significand);
+  p = scan_detail::digits(p, last, significand);
   const char* const whole_end = p;
   const char* fraction = p;
-  const bool has_point = p != end && *p == '.';
-  if (has_point) p = scan_detail::digits(fraction = p + 1, end, significand);
-  const std::size_t count = static_cast<std::size_t>((whole_end - whole) + (p - fraction));
-  if (count == 0 || p != end) {
-    const scan_detail::Scan other = scan_detail::scan_other(token);
-    number = other.number;
-    return other.failure;
-  }
+  const bool has_point = p != last && *p == '.';
+  if (has_point) p = scan_detail::digits(fraction = p + 1, last, significand);
+  const std::size_t count = static_cast<std::size_t>(p - whole) - (has_point ? 1 : 0);
+  if (count == 0) return nullptr;
   number.form = has_point ? ScannedNumber::Form::Real : ScannedNumber::Form::Integer;
   number.negative = negative;
   number.logical_true = false;
@@ -78,7 +73,21 @@ inline int scan_number(std::string_view token, ScannedNumber& number) {
   number.exponent = 0;
   number.significand = significand;
   number.significand_complete = count <= 19;  // below 10^19 < 2^64
-  return 0;
+  return p;
+}
+
+// Scans a whole token (no separators inside). Returns 0, or the failure
+// number: 59 for a character that cannot stand in a number (a letter other
+// than D, E, Q; a second point; an exponent letter at the start or twice),
+// 64 for a token of number characters that is not a number ("5+", "+", "1e").
+// A plain number takes the pass above alone; every other token is scanned
+// again from its start in number_scan.cpp.
+inline int scan_number(std::string_view token, ScannedNumber& number) {
+  const char* const last = token.data() + token.size();
+  if (scan_plain_number(token.data(), last, number) == last && !token.empty()) return 0;
+  const scan_detail::Scan other = scan_detail::scan_other(token);
+  number = other.number;
+  return other.failure;
 }
 
 }  // namespace records

@@ -101,8 +101,35 @@ void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<c
   } while (item != last);
 }
 
+// The walk over one fixed-point field repeated: the same records as the
+// walk above, with the field's kind and layout settled once.
+template <class Reals>
+void write_one_fixed_field(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
+                           Reals& reals) {
+  const FieldDescriptor& d = format.descriptors()[0];
+  const FixedField field = d.fixed_field();
+  const auto width = static_cast<std::size_t>(d.width());
+  const std::size_t per_record = static_cast<std::size_t>(format.pass_fields());
+  const WriteItem* item = items.data();
+  std::size_t left = items.size();
+  do {
+    const std::size_t fields = left < per_record ? left : per_record;
+    char* out = file.record_space(format.pass_width());
+    for (std::size_t f = 0; f < fields; ++f, ++item, out += width) {
+      if (item->kind() == ItemKind::Real) reals.render(out, field, item->real_value());
+      else std::memset(out, '*', width);
+    }
+    file.end_record(fields * width);
+    left -= fields;
+  } while (left > 0);
+}
+
 template <class Reals>
 void write_records(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items, Reals& reals) {
+  if (format.one_fixed_field()) {
+    write_one_fixed_field(file, format, items, reals);
+    return;
+  }
   if (format.fields_only()) {
     write_fields_only(file, format, items, reals);
     return;

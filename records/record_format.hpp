@@ -68,9 +68,14 @@ class RecordFormat {
     // (2F15.5): each pass over it is one record of its fields side by side.
     fields_only_ = !descriptors.empty();
     for (const FieldDescriptor& d : descriptors) {
+      const int repeat = d.repeat() > 1 ? d.repeat() : 1;
       if (!d.takes_item() || d.width() < 0) fields_only_ = false;
-      else pass_width_ += static_cast<std::size_t>(d.width()) * static_cast<std::size_t>(d.repeat() > 1 ? d.repeat() : 1);
+      else pass_width_ += static_cast<std::size_t>(d.width()) * static_cast<std::size_t>(repeat);
+      pass_fields_ += repeat;
     }
+    // One fixed-point field repeated, as (F15.6) and (2F15.5): every item
+    // goes into the same field.
+    one_fixed_field_ = descriptors.size() == 1 && descriptors[0].kind() == FieldDescriptor::Kind::Fixed;
   }
   constexpr std::span<const FieldDescriptor> descriptors() const { return descriptors_; }
   // Where the walk resumes when items remain at the closing parenthesis: the
@@ -80,11 +85,17 @@ class RecordFormat {
   // of the record one whole pass over them lays out.
   constexpr bool fields_only() const { return fields_only_; }
   constexpr std::size_t pass_width() const { return pass_width_; }
+  // Whether the format is one fixed-point field repeated, and how many
+  // fields a record then holds.
+  constexpr bool one_fixed_field() const { return one_fixed_field_; }
+  constexpr int pass_fields() const { return pass_fields_; }
 
  private:
   std::span<const FieldDescriptor> descriptors_;
   bool fields_only_ = false;
+  bool one_fixed_field_ = false;
   std::size_t pass_width_ = 0;
+  int pass_fields_ = 0;
 };
 
 class FormattedWriter {

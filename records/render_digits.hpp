@@ -2,6 +2,7 @@
 // What the field renderings share: decimal digits written right to left or
 // eight at a time in one word, blanks and fills, the parts of a float, and
 // the texts of NaN and the infinities. Internal to the record layer.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +83,40 @@ inline std::uint64_t eight_digits(std::uint32_t value) {
   std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // v / 10 for v < 100
   x = tens | ((x - tens * 10) << 8);
   return x + ZERO_WORD;
+}
+
+// The three digit characters of each number from 0 to 999 in bytes 0 to 2,
+// and the two of each from 0 to 99 in bytes 0 and 1.
+inline constexpr auto TRIPLE_WORDS = [] {
+  std::array<std::uint32_t, 1000> t{};
+  for (std::uint32_t n = 0; n < 1000; ++n)
+    t[n] = ('0' + n / 100) | (('0' + n / 10 % 10) << 8) | (('0' + n % 10) << 16);
+  return t;
+}();
+inline constexpr auto PAIR_WORDS = [] {
+  std::array<std::uint16_t, 100> t{};
+  for (std::uint32_t n = 0; n < 100; ++n) t[n] = static_cast<std::uint16_t>(('0' + n / 10) | (('0' + n % 10) << 8));
+  return t;
+}();
+
+// The seven decimal digits of value (below 10^7) in bytes 0 to 6: the first
+// digit, then two groups of three from the table.
+inline std::uint64_t seven_digits(std::uint32_t value) {
+  const std::uint32_t first = value / 1000000;
+  const std::uint32_t rest = value - first * 1000000;
+  const std::uint32_t middle = rest / 1000;
+  return (first + '0') | (std::uint64_t(TRIPLE_WORDS[middle]) << 8) |
+         (std::uint64_t(TRIPLE_WORDS[rest - middle * 1000]) << 32);
+}
+
+// The eight decimal digits of value (below 10^8) in bytes 0 to 7: a pair,
+// then two groups of three.
+inline std::uint64_t eight_digits_grouped(std::uint32_t value) {
+  const std::uint32_t first = value / 1000000;
+  const std::uint32_t rest = value - first * 1000000;
+  const std::uint32_t middle = rest / 1000;
+  return PAIR_WORDS[first] | (std::uint64_t(TRIPLE_WORDS[middle]) << 16) |
+         (std::uint64_t(TRIPLE_WORDS[rest - middle * 1000]) << 40);
 }
 
 // The last n (1 to 8) digits of value (below 10^n) at the end of the word,
