@@ -34,26 +34,32 @@ class ReadItem {
 };
 
 // One value for a write to lay out. A text's characters stay the caller's.
+// Each kind sets only what it uses, so that an item costs two stores.
 class WriteItem {
  public:
   // An empty text, which lays out nothing.
-  constexpr WriteItem() = default;
+  constexpr WriteItem() : kind_(ItemKind::Text), text_(nullptr), length_(0) {}
   static constexpr WriteItem text(std::string_view characters) { return WriteItem(characters); }
-  static constexpr WriteItem integer(std::int32_t value) { return WriteItem(ItemKind::Integer, value, 0.0f); }
-  static constexpr WriteItem real(float value) { return WriteItem(ItemKind::Real, 0, value); }
+  static constexpr WriteItem integer(std::int32_t value) { return WriteItem(value); }
+  static constexpr WriteItem real(float value) { return WriteItem(value); }
 
   constexpr ItemKind kind() const { return kind_; }
-  constexpr std::string_view text_value() const { return text_; }
+  constexpr std::string_view text_value() const { return {text_, length_}; }
   constexpr std::int32_t integer_value() const { return integer_; }
   constexpr float real_value() const { return real_; }
 
  private:
-  constexpr explicit WriteItem(std::string_view text) : kind_(ItemKind::Text), text_(text) {}
-  constexpr WriteItem(ItemKind kind, std::int32_t integer, float real) : kind_(kind), integer_(integer), real_(real) {}
-  ItemKind kind_ = ItemKind::Text;
-  std::string_view text_;
-  std::int32_t integer_ = 0;
-  float real_ = 0.0f;
+  constexpr explicit WriteItem(std::string_view text)
+      : kind_(ItemKind::Text), text_(text.data()), length_(text.size()) {}
+  constexpr explicit WriteItem(std::int32_t integer) : kind_(ItemKind::Integer), integer_(integer) {}
+  constexpr explicit WriteItem(float real) : kind_(ItemKind::Real), real_(real) {}
+  ItemKind kind_;
+  union {
+    const char* text_;
+    std::int32_t integer_;
+    float real_;
+  };
+  std::size_t length_ = 0;  // of a text
 };
 
 // Real items for every element of an array, in order.

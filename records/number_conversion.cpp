@@ -48,7 +48,7 @@ Decimal normalise(const ScannedNumber& n) {
 
 namespace conversion_detail {
 
-Converted<float> convert_real_exactly(const ScannedNumber& number) {
+Converted<float> convert_real_exactly(ScannedNumber number) {
   if (number.form == ScannedNumber::Form::Logical) return {number.logical_true ? -1.0f : 0.0f, 0};
   const Decimal d = normalise(number);
   float magnitude = 0.0f;
@@ -66,7 +66,7 @@ Converted<float> convert_real_exactly(const ScannedNumber& number) {
   return {number.negative ? -magnitude : magnitude, 0};
 }
 
-Converted<std::int32_t> convert_integer_exactly(const ScannedNumber& number) {
+Converted<std::int32_t> convert_integer_exactly(ScannedNumber number) {
   constexpr std::int64_t MAX = std::numeric_limits<std::int32_t>::max();
   switch (number.form) {
     case ScannedNumber::Form::Logical:

@@ -21,9 +21,10 @@ Converted<std::int32_t> convert_integer(const ScannedNumber& number);
 
 namespace conversion_detail {
 
-// The numbers the short paths below leave (number_conversion.cpp).
-Converted<float> convert_real_exactly(const ScannedNumber& number);
-Converted<std::int32_t> convert_integer_exactly(const ScannedNumber& number);
+// The numbers the short paths below leave (number_conversion.cpp). By
+// value, so that the number of a plain value never has to be in memory.
+Converted<float> convert_real_exactly(ScannedNumber number);
+Converted<std::int32_t> convert_integer_exactly(ScannedNumber number);
 
 // Short plain numbers, as every input of this system writes them: a
 // significand of at most 7 digits (after trailing zeros) and a power of ten

@@ -45,7 +45,8 @@ class RememberedFields {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
     const unsigned slot = slot_of(bits);
     if (keys_[slot] != bits) {
-      fill(out, slot, value);
+      if (decimals_ < 0) fill_free_real(out, slot, value);
+      else fill_fixed(out, slot, value);
       return;
     }
     // Fields of 8 to 16 characters: two overlapping 8-byte copies.
@@ -70,7 +71,13 @@ class RememberedFields {
   }
 
   // Renders value at out and keeps the field in the slot.
-  void fill(char* out, unsigned slot, float value);
+  void fill_free_real(char* out, unsigned slot, float value);
+  void fill_fixed(char* out, unsigned slot, float value);
+  void keep(const char* out, unsigned slot, float value) {
+    keys_[slot] = std::bit_cast<std::uint32_t>(value);
+    std::memcpy(texts_[slot], out, 8);
+    std::memcpy(texts_[slot] + width_ - 8, out + width_ - 8, 8);
+  }
 
   int width_;
   int decimals_;  // below 0 for free-form reals

@@ -47,6 +47,12 @@ std::size_t render_text(char* out, int width, std::string_view text);
 inline constexpr int FREE_INTEGER_WIDTH = 12;
 inline constexpr int FREE_REAL_WIDTH = 15;
 
+// The last two characters of an integer field for 0 to 99: " 0" to "99".
+inline constexpr char SMALL_INTEGERS[] =
+    " 0 1 2 3 4 5 6 7 8 9101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // A free-form integer: 12 characters, right-aligned. Values from 0 to 99
 // (the numbers of bars, angles and nodes) are laid out here in place.
 inline void render_free_integer(char* out, std::int32_t value) {
@@ -56,8 +62,7 @@ inline void render_free_integer(char* out, std::int32_t value) {
     return;
   }
   std::memcpy(out, "          ", 10);
-  out[10] = magnitude >= 10 ? static_cast<char>('0' + magnitude / 10) : ' ';
-  out[11] = static_cast<char>('0' + magnitude % 10);
+  std::memcpy(out + 10, SMALL_INTEGERS + 2 * magnitude, 2);
 }
 
 // A free-form real: 15 characters, the exact value rounded to 7 significant

@@ -1,6 +1,5 @@
 #include "truss/result_files.hpp"
 
-#include <array>
 #include <cstdint>
 
 #include "records/free_form_writer.hpp"
@@ -88,11 +87,12 @@ void write_plot_file(const float (&PLOTX)[PLOT_POINTS], const float (&PLOTY)[PLO
   records::FreeFormWriter<> writer;
   writer.record(file, "XY COORDINATES OF TRUSS PLOTTING");
   writer.record(file);
-  std::array<records::WriteItem, 2 * PLOT_POINTS> points;
+  float XY[2 * PLOT_POINTS];
   for (int k = 0; k < PLOT_POINTS; ++k) {
-    points[2 * k] = records::WriteItem::real(PLOTX[k]);
-    points[2 * k + 1] = records::WriteItem::real(PLOTY[k]);
+    XY[2 * k] = PLOTX[k];
+    XY[2 * k + 1] = PLOTY[k];
   }
+  const auto points = records::real_items(XY);
   // Each node is visited twice by the path, and many share a coordinate.
   records::RememberedFields fields(POINT_FIELDS[0].fixed_field());
   records::FormattedWriter::write(file, POINT_FORMAT, points, fields);
