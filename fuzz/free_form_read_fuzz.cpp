@@ -25,7 +25,6 @@
 namespace {
 
 using records::FreeFormReader;
-using records::IoFailure;
 using records::ReadItem;
 using records::RecordFile;
 using Kind = records::ItemKind;
@@ -127,14 +126,7 @@ void read_list_until_failure(const std::vector<Kind>& kinds) {
     FUZZ_CHECK(status == 0 || status == -1 || status == 59 || status == 64);
     FUZZ_CHECK(status_b == status);
 
-    int fatal_number = 0;
-    try {
-      FreeFormReader::read(file_fatal, fatal.items());
-    } catch (const IoFailure& failure) {
-      fatal_number = failure.number();
-      FUZZ_CHECK(failure.unit() == fuzz_support::InputFile::UNIT);
-      FUZZ_CHECK(failure.file_name() == input.name());
-    }
+    const int fatal_number = fuzz_support::fatal_failure_of([&] { FreeFormReader::read(file_fatal, fatal.items()); });
     FUZZ_CHECK(fatal_number == (status == -1 ? records::failure::END_OF_FILE : status));
 
     for (std::size_t i = 0; i < a.size(); ++i) {

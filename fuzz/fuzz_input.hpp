@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/io_failure.hpp"
 #include "records/record_file.hpp"
 
 namespace fuzz_support {
@@ -63,14 +64,35 @@ class InputFile {
   std::string name_;
 };
 
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
 // The one input file of a fuzz process.
 inline InputFile& input_file() {
   static InputFile file;
   return file;
 }
 
-inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
+// Makes the bytes the input file and opens file on them.
+inline void open_input(const std::uint8_t* data, std::size_t size, records::RecordFile& file) {
+  input_file().set(as_text(data, size));
+  input_file().open(file);
+}
+
+// Runs read, which reads from the input file and asks for no status, and
+// returns the number of the fatal failure that ended it (0 for none); the
+// failure must name the unit and the file the input was opened as.
+template <class Read>
+int fatal_failure_of(Read&& read) {
+  try {
+    read();
+    return 0;
+  } catch (const records::IoFailure& failure) {
+    FUZZ_CHECK(failure.unit() == InputFile::UNIT);
+    FUZZ_CHECK(failure.file_name() == input_file().name());
+    return failure.number();
+  }
 }
 
 }  // namespace fuzz_support
