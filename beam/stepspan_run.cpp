@@ -11,8 +11,8 @@ namespace {
 
 using records::FieldDescriptor;
 using records::ReadItem;
-using records::WriteItem;
 using records::RecordFile;
+using records::WriteItem;
 
 constexpr char INPUT_NAME[] = "BeamIn.txt";
 constexpr char OUTPUT_NAME[] = "BeamOut.txt";

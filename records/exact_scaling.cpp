@@ -1,7 +1,9 @@
 #include "records/exact_scaling.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "records/powers_of_ten.hpp"
 #include "records/render_digits.hpp"
@@ -90,8 +92,11 @@ Scaled scale_by_digits(float magnitude, int scale) {
   // holds the first exp10 + 1 + scale digits.
   int keep = exp10 + 1 + scale;
   Scaled s{Wide(), Remainder::Below};
-  for (int i = 0; i < keep && i < count; ++i) s.quotient = s.quotient * 10 + Wide(static_cast<std::uint64_t>(digits[i] - '0'));
-  for (int i = count; i < keep; ++i) s.quotient = s.quotient * 10;
+  constexpr Wide TENTH_OF_LIMIT(0x1999999999999999ULL, 0x9999999999999999ULL);  // floor((2^128 - 1) / 10)
+  for (int i = 0; i < keep; ++i) {
+    if (s.quotient > TENTH_OF_LIMIT) throw std::logic_error("scale_exactly: quotient beyond 2^128");
+    s.quotient = s.quotient * 10 + Wide(i < count ? static_cast<std::uint64_t>(digits[i] - '0') : 0);
+  }
   if (keep >= 0 && keep < count) {
     int first = digits[keep] - '0';
     bool tail_nonzero = false;
@@ -105,6 +110,7 @@ Scaled scale_by_digits(float magnitude, int scale) {
 }  // namespace
 
 Scaled scale_exactly(float magnitude, int scale) {
+  if (!(magnitude > 0.0f) || !std::isfinite(magnitude)) throw std::logic_error("scale_exactly: magnitude not finite and positive");
   Binary b = digits::decompose(magnitude);
   Scaled s;
   if (scale_narrow(b, scale, s) || scale_wide(b, scale, s)) return s;

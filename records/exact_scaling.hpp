@@ -14,9 +14,9 @@ struct Scaled {
   Remainder rest;  // magnitude * 10^scale - quotient against 1/2
 };
 
-// magnitude: finite and above zero; the quotient must stay below 2^128,
-// which holds for every scale up to 19 below 2^64 and for every scale that
-// leaves at most 38 digits.
+// magnitude: finite and above zero, and the quotient below 2^128 (as for
+// every magnitude below 2^64 with a scale up to 19, and for the seven digits
+// of a free-form real); anything else is a logic error, checked.
 Scaled scale_exactly(float magnitude, int scale);
 
 }  // namespace records

@@ -35,7 +35,7 @@ class FixedField {
 // zero; w asterisks when it does not fit; " NaN" and " Infinity" left-aligned.
 void render_fixed(char* out, FixedField field, float value);
 
-// Iw (width >= 1): the decimal digits, "-" directly before a negative value,
+// Iw: the decimal digits, "-" directly before a negative value,
 // right-aligned; w asterisks when they do not fit.
 void render_integer(char* out, int width, std::int32_t value);
 

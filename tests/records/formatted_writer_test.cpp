@@ -1,4 +1,5 @@
 #include "records/record_format.hpp"
+#include "records/remembered_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,22 @@ TEST(FormattedWriter, ReuseRestartsAtTheLastTopLevelGroup) {
                           WriteItem::integer(v[3]), WriteItem::integer(v[4]), WriteItem::integer(v[5])};
   EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, format, items); }),
             "H 1  2  3\r\n  4  5\r\n  6\r\n");
+}
+
+// A field memo as the writer's policy copies fields of its own Fw.d only;
+// the records are those of the writer without it.
+TEST(FormattedWriter, FieldMemoChangesNoRecord) {
+  static constexpr FieldDescriptor pair[] = {FieldDescriptor::fixed(15, 5, 2)};
+  static constexpr FieldDescriptor mixed[] = {FieldDescriptor::fixed(15, 5), FieldDescriptor::fixed(9, 2),
+                                              FieldDescriptor::integer(4)};
+  const std::vector<WriteItem> items = {WriteItem::real(6.5f),  WriteItem::real(-0.3f), WriteItem::integer(3),
+                                        WriteItem::real(6.5f),  WriteItem::real(6.5f),  WriteItem::real(0.0f),
+                                        WriteItem::real(-0.0f), WriteItem::real(-0.3f), WriteItem::integer(-7)};
+  for (const RecordFormat& format : {RecordFormat{pair}, RecordFormat{mixed}}) {
+    records::RememberedFields memo(records::FixedField(15, 5));
+    EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, format, items, memo); }),
+              written([&](RecordFile& f) { FormattedWriter::write(f, format, items); }));
+  }
 }
 
 // Formats of data fields of fixed widths alone take a walk of their own:
