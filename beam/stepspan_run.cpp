@@ -5,17 +5,17 @@
 #include <structural/beam.hpp>
 
 #include "beam/beam_model.hpp"
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
 #include "records/record_format.hpp"
 
 namespace beam {
 namespace {
 
 using records::FieldDescriptor;
-using records::IoItem;
+using records::ReadItem;
 using records::RecordFile;
+using records::WriteItem;
 
-constexpr int UNIT = 10;
 constexpr char INPUT_NAME[] = "BeamIn.txt";
 constexpr char OUTPUT_NAME[] = "BeamOut.txt";
 
@@ -34,7 +34,7 @@ constexpr records::RecordFormat ERROR_FORMAT{ERROR_FIELDS};
 int report_unreadable_input(std::int32_t IOS) {
   RecordFile console;
   console.open_standard_output();
-  const IoItem items[] = {IoItem::text(INPUT_NAME), IoItem::integer(IOS)};
+  const WriteItem items[] = {WriteItem::text(INPUT_NAME), WriteItem::integer(IOS)};
   records::FormattedWriter::write(console, ERROR_FORMAT, items);
   // The evaluation failed; the exit status says so, so that a driver never
   // takes the previous design's results for this one's.
@@ -44,7 +44,7 @@ int report_unreadable_input(std::int32_t IOS) {
 }  // namespace
 
 std::int32_t read_beam_input(RecordFile& input, BeamInput& values) {
-  const IoItem count[] = {IoItem::integer(values.NVALUES)};
+  const ReadItem count[] = {ReadItem::integer(values.NVALUES)};
   std::int32_t IOS = records::FreeFormReader::read(input, count, true);
   if (IOS != 0) return IOS;
   // Records past the slots are still read, one read each, with the same
@@ -54,7 +54,7 @@ std::int32_t read_beam_input(RecordFile& input, BeamInput& values) {
   for (std::int32_t k = 0; k < values.NVALUES; ++k) {
     char* label = k < LABEL_SLOTS ? values.LABELS[k] : spare_label;
     float& value = k < VALUE_SLOTS ? values.XVALUES[k] : spare_value;
-    const IoItem record[] = {IoItem::text(label, LABEL_LENGTH), IoItem::real(value)};
+    const ReadItem record[] = {ReadItem::text(label, LABEL_LENGTH), ReadItem::real(value)};
     records::FreeFormReader::read(input, record);
   }
   return 0;
@@ -63,7 +63,7 @@ std::int32_t read_beam_input(RecordFile& input, BeamInput& values) {
 int run_stepspan() {
   BeamInput in;
   RecordFile input;
-  std::int32_t IOS = input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
+  std::int32_t IOS = input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
   if (IOS != 0) return report_unreadable_input(IOS);
   IOS = read_beam_input(input, in);
   if (IOS != 0) return report_unreadable_input(IOS);
@@ -78,12 +78,10 @@ int run_stepspan() {
   const structural::beam::Result result = structural::beam::evaluate(design);
 
   RecordFile output;
-  output.open(UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
-  const IoItem volume[] = {IoItem::real(result.volume)};
+  output.open(records::NAMED_FILE_UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
+  const WriteItem volume[] = {WriteItem::real(result.volume)};
   records::FormattedWriter::write(output, RESULT_FORMAT, volume);
-  float CONSTRAINTS[NUM_CONSTRAINTS];
-  for (int k = 0; k < NUM_CONSTRAINTS; ++k) CONSTRAINTS[k] = result.constraints[k];
-  const auto constraints = records::real_items(CONSTRAINTS);
+  const auto constraints = records::real_items(result.constraints);
   records::FormattedWriter::write(output, RESULT_FORMAT, constraints);
   output.close();
   return 0;

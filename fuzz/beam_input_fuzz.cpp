@@ -14,7 +14,6 @@
 #include "beam/beam_model.hpp"
 #include "beam/stepspan_run.hpp"
 #include "fuzz_input.hpp"
-#include "records/io_failure.hpp"
 
 namespace {
 
@@ -27,21 +26,12 @@ bool all_zero_bytes(const char* text, int length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_support::InputFile& input = fuzz_support::input_file();
-  input.set(fuzz_support::as_text(data, size));
   records::RecordFile file;
-  input.open(file);
+  fuzz_support::open_input(data, size, file);
 
   beam::BeamInput in;
   std::int32_t status = 0;
-  int fatal = 0;
-  try {
-    status = beam::read_beam_input(file, in);
-  } catch (const records::IoFailure& failure) {
-    fatal = failure.number();
-    FUZZ_CHECK(failure.unit() == fuzz_support::InputFile::UNIT);
-    FUZZ_CHECK(failure.file_name() == input.name());
-  }
+  const int fatal = fuzz_support::fatal_failure_of([&] { status = beam::read_beam_input(file, in); });
   FUZZ_CHECK(status == 0 || status == -1 || status == 59 || status == 64);
   FUZZ_CHECK(fatal == 0 || fatal == 24 || fatal == 59 || fatal == 64);
   if (status != 0) {

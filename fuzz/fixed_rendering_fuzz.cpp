@@ -28,7 +28,7 @@ void compare(const char* field, float value, const std::string& expected, const 
 // Renders Fw.d into a buffer with a guard character on each side.
 std::string rendered_fixed(float value, int width, int decimals) {
   std::string buffer(static_cast<std::size_t>(width) + 2, GUARD);
-  records::render_fixed(buffer.data() + 1, width, decimals, value);
+  records::render_fixed(buffer.data() + 1, records::FixedField(width, decimals), value);
   FUZZ_CHECK(buffer.front() == GUARD && buffer.back() == GUARD);
   return buffer.substr(1, static_cast<std::size_t>(width));
 }

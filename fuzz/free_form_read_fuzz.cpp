@@ -18,17 +18,16 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
 #include "records/io_failure.hpp"
 #include "records/io_item.hpp"
 
 namespace {
 
 using records::FreeFormReader;
-using records::IoFailure;
-using records::IoItem;
+using records::ReadItem;
 using records::RecordFile;
-using Kind = IoItem::Kind;
+using Kind = records::ItemKind;
 
 constexpr std::size_t LABEL_LENGTH = 20;
 constexpr int MAX_READS = 200;
@@ -57,11 +56,11 @@ class ItemSet {
   explicit ItemSet(const std::vector<Kind>& kinds) : kinds_(kinds) {
     for (std::size_t i = 0; i < kinds_.size(); ++i) {
       switch (kinds_[i]) {
-        case Kind::Integer: items_.push_back(IoItem::integer(integers_[i])); break;
-        case Kind::Real: items_.push_back(IoItem::real(reals_[i])); break;
+        case Kind::Integer: items_.push_back(ReadItem::integer(integers_[i])); break;
+        case Kind::Real: items_.push_back(ReadItem::real(reals_[i])); break;
         case Kind::Text:
           texts_[i] = std::make_unique<char[]>(LABEL_LENGTH);
-          items_.push_back(IoItem::text(texts_[i].get(), LABEL_LENGTH));
+          items_.push_back(ReadItem::text(texts_[i].get(), LABEL_LENGTH));
           break;
       }
     }
@@ -101,14 +100,14 @@ class ItemSet {
   bool well_formed(std::size_t i) const { return kinds_[i] != Kind::Real || std::isfinite(reals_[i]); }
 
   std::size_t size() const { return kinds_.size(); }
-  const std::vector<IoItem>& items() const { return items_; }
+  const std::vector<ReadItem>& items() const { return items_; }
 
  private:
   std::vector<Kind> kinds_;
   std::int32_t integers_[3] = {};
   float reals_[3] = {};
   std::unique_ptr<char[]> texts_[3];
-  std::vector<IoItem> items_;
+  std::vector<ReadItem> items_;
 };
 
 void read_list_until_failure(const std::vector<Kind>& kinds) {
@@ -127,14 +126,7 @@ void read_list_until_failure(const std::vector<Kind>& kinds) {
     FUZZ_CHECK(status == 0 || status == -1 || status == 59 || status == 64);
     FUZZ_CHECK(status_b == status);
 
-    int fatal_number = 0;
-    try {
-      FreeFormReader::read(file_fatal, fatal.items());
-    } catch (const IoFailure& failure) {
-      fatal_number = failure.number();
-      FUZZ_CHECK(failure.unit() == fuzz_support::InputFile::UNIT);
-      FUZZ_CHECK(failure.file_name() == input.name());
-    }
+    const int fatal_number = fuzz_support::fatal_failure_of([&] { FreeFormReader::read(file_fatal, fatal.items()); });
     FUZZ_CHECK(fatal_number == (status == -1 ? records::failure::END_OF_FILE : status));
 
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/io_failure.hpp"
 #include "records/record_file.hpp"
 
 namespace fuzz_support {
@@ -49,18 +50,23 @@ class InputFile {
     }
   }
 
-  // Opens a new connection on unit 10 at the start of the bytes.
+  // Opens a new connection at the start of the bytes, on the unit the
+  // programs open their files on.
   void open(records::RecordFile& file) const {
     file.open(UNIT, name_, records::RecordFile::Direction::Read, false);
   }
 
   const std::string& name() const { return name_; }
-  static constexpr int UNIT = 10;
+  static constexpr int UNIT = records::NAMED_FILE_UNIT;
 
  private:
   int fd_ = -1;
   std::string name_;
 };
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
 
 // The one input file of a fuzz process.
 inline InputFile& input_file() {
@@ -68,8 +74,25 @@ inline InputFile& input_file() {
   return file;
 }
 
-inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
+// Makes the bytes the input file and opens file on them.
+inline void open_input(const std::uint8_t* data, std::size_t size, records::RecordFile& file) {
+  input_file().set(as_text(data, size));
+  input_file().open(file);
+}
+
+// Runs read, which reads from the input file and asks for no status, and
+// returns the number of the fatal failure that ended it (0 for none); the
+// failure must name the unit and the file the input was opened as.
+template <class Read>
+int fatal_failure_of(Read&& read) {
+  try {
+    read();
+    return 0;
+  } catch (const records::IoFailure& failure) {
+    FUZZ_CHECK(failure.unit() == InputFile::UNIT);
+    FUZZ_CHECK(failure.file_name() == input_file().name());
+    return failure.number();
+  }
 }
 
 }  // namespace fuzz_support

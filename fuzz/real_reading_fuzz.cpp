@@ -15,15 +15,16 @@
 #include <string_view>
 
 #include "fuzz_input.hpp"
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
 #include "records/io_item.hpp"
+#include "records/number_conversion.hpp"
 #include "records/number_scan.hpp"
 #include "reference/c_locale_number.hpp"
 
 namespace {
 
 using records::FreeFormReader;
-using records::IoItem;
+using records::ReadItem;
 
 constexpr std::string_view NUMBER_ALPHABET = "0123456789012345678900000.+-eEdDqQ";
 constexpr std::string_view NOT_IN_A_TOKEN = " \t,/*'\"\r\n";
@@ -54,11 +55,11 @@ void differs(const std::string& token, const char* path, int expected_status, do
 bool same_real(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // A free-form read of one item from a record holding only the token.
-int read_record(const std::string& token, const IoItem& item) {
+int read_record(const std::string& token, const ReadItem& item) {
   fuzz_support::input_file().set(token + "\n");
   records::RecordFile file;
   fuzz_support::input_file().open(file);
-  const IoItem items[] = {item};
+  const ReadItem items[] = {item};
   return FreeFormReader::read(file, items, true);
 }
 
@@ -67,15 +68,16 @@ void check_real(const std::string& token) {
   FUZZ_CHECK(expected.status != -999);
 
   records::ScannedNumber number;
-  float value = 0.0f;
   int status = records::scan_number(token, number);
-  if (status == 0) status = records::convert_real(number, value);
+  const records::Converted<float> converted = status == 0 ? records::convert_real(number) : records::Converted<float>{};
+  const float value = converted.value;
+  if (status == 0) status = converted.failure;
   if (status != expected.status || (status == 0 && !same_real(value, expected.real)))
     differs(token, "real, token scan", expected.status, expected.real, status, value);
 
   constexpr float OLD = 12345.0f;
   float read = OLD;
-  status = read_record(token, IoItem::real(read));
+  status = read_record(token, ReadItem::real(read));
   const float expected_read = expected.status == 0 ? expected.real : OLD;
   if (status != expected.status || !same_real(read, expected_read))
     differs(token, "real, free-form read", expected.status, expected_read, status, read);
@@ -86,15 +88,17 @@ void check_integer(const std::string& token) {
   FUZZ_CHECK(expected.status != -999);
 
   records::ScannedNumber number;
-  std::int32_t value = 0;
   int status = records::scan_number(token, number);
-  if (status == 0) status = records::convert_integer(number, value);
+  const records::Converted<std::int32_t> converted =
+      status == 0 ? records::convert_integer(number) : records::Converted<std::int32_t>{};
+  const std::int32_t value = converted.value;
+  if (status == 0) status = converted.failure;
   if (status != expected.status || (status == 0 && value != expected.integer))
     differs(token, "integer, token scan", expected.status, expected.integer, status, value);
 
   constexpr std::int32_t OLD = 12345;
   std::int32_t read = OLD;
-  status = read_record(token, IoItem::integer(read));
+  status = read_record(token, ReadItem::integer(read));
   const std::int32_t expected_read = expected.status == 0 ? expected.integer : OLD;
   if (status != expected.status || read != expected_read)
     differs(token, "integer, free-form read", expected.status, expected_read, status, read);

@@ -10,7 +10,6 @@
 #include "fuzz_input.hpp"
 #include <structural/truss.hpp>
 
-#include "records/io_failure.hpp"
 #include "truss/truss_run.hpp"
 
 namespace {
@@ -25,20 +24,11 @@ bool finite_values(const truss::TrussInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_support::InputFile& input = fuzz_support::input_file();
-  input.set(fuzz_support::as_text(data, size));
   records::RecordFile file;
-  input.open(file);
+  fuzz_support::open_input(data, size, file);
 
   truss::TrussInput in;
-  int fatal = 0;
-  try {
-    truss::read_truss_input(file, in);
-  } catch (const records::IoFailure& failure) {
-    fatal = failure.number();
-    FUZZ_CHECK(failure.unit() == fuzz_support::InputFile::UNIT);
-    FUZZ_CHECK(failure.file_name() == input.name());
-  }
+  const int fatal = fuzz_support::fatal_failure_of([&] { truss::read_truss_input(file, in); });
   FUZZ_CHECK(fatal == 0 || fatal == 24 || fatal == 59 || fatal == 64);
   FUZZ_CHECK(finite_values(in));
 

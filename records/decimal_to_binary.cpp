@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace records {
@@ -50,7 +51,10 @@ class BigInt {
     }
     trim();
   }
-  void subtract(const BigInt& other) {  // requires *this >= other
+  // Subtracts other when it is not larger than this number; tells whether
+  // it did.
+  bool try_subtract(const BigInt& other) {
+    if (compare(other) < 0) return false;
     std::int64_t borrow = 0;
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
       std::int64_t t = std::int64_t(limbs_[i]) - borrow - (i < other.limbs_.size() ? std::int64_t(other.limbs_[i]) : 0);
@@ -58,6 +62,7 @@ class BigInt {
       limbs_[i] = static_cast<std::uint32_t>(t + (borrow << 32));
     }
     trim();
+    return true;
   }
   int compare(const BigInt& other) const {
     if (limbs_.size() != other.limbs_.size()) return limbs_.size() < other.limbs_.size() ? -1 : 1;
@@ -157,10 +162,7 @@ bool nearest(std::string_view digits, std::int64_t power, const Format& f, std::
       std::uint64_t quotient = 0;
       for (int k = f.precision; k >= 0; --k) {
         quotient <<= 1;
-        if (numerator.compare(denominator) >= 0) {
-          numerator.subtract(denominator);
-          quotient |= 1;
-        }
+        if (numerator.try_subtract(denominator)) quotient |= 1;
         if (k > 0) denominator.shift_right_one();
       }
       if (quotient >= top) {
@@ -183,24 +185,29 @@ bool nearest(std::string_view digits, std::int64_t power, const Format& f, std::
   return !(q != 0 && e + static_cast<std::int64_t>(std::bit_width(q)) > f.overflow_bits);
 }
 
-}  // namespace
-
-BinaryRange decimal_to_float(std::string_view digits, std::int64_t power, float& value) {
-  static constexpr Format SINGLE{24, -149, 128};
+// The nearest value of the floating-point type: q * 2^e, exact in it.
+template <class Float>
+Converted<Float> decimal_to(std::string_view digits, std::int64_t power, const Format& f) {
+  if (digits.empty() || digits.front() == '0' || digits.back() == '0' ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    throw std::logic_error("decimal_to_binary: digits not normalised");
+  }
   std::uint64_t q;
   std::int64_t e;
-  if (!nearest(digits, power, SINGLE, q, e)) return BinaryRange::Overflow;
-  value = std::ldexp(static_cast<float>(q), static_cast<int>(e));  // exact
-  return BinaryRange::InRange;
+  if (!nearest(digits, power, f, q, e)) return {Float(0), failure::CONVERSION_ERROR};
+  return {std::ldexp(static_cast<Float>(q), static_cast<int>(e)), 0};
 }
 
-BinaryRange decimal_to_double(std::string_view digits, std::int64_t power, double& value) {
+}  // namespace
+
+Converted<float> decimal_to_float(std::string_view digits, std::int64_t power) {
+  static constexpr Format SINGLE{24, -149, 128};
+  return decimal_to<float>(digits, power, SINGLE);
+}
+
+Converted<double> decimal_to_double(std::string_view digits, std::int64_t power) {
   static constexpr Format DOUBLE{53, -1074, 1024};
-  std::uint64_t q;
-  std::int64_t e;
-  if (!nearest(digits, power, DOUBLE, q, e)) return BinaryRange::Overflow;
-  value = std::ldexp(static_cast<double>(q), static_cast<int>(e));  // exact
-  return BinaryRange::InRange;
+  return decimal_to<double>(digits, power, DOUBLE);
 }
 
 }  // namespace records

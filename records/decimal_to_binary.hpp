@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "records/io_failure.hpp"
+
 namespace records {
 
-enum class BinaryRange { InRange, Overflow };
-
 // digits: the significant decimal digits, no leading or trailing zeros, at
-// least one. A value that rounds below the smallest subnormal number gives
-// zero (InRange); one that rounds beyond the largest finite number gives
-// Overflow and leaves value unchanged.
-BinaryRange decimal_to_float(std::string_view digits, std::int64_t power, float& value);
-BinaryRange decimal_to_double(std::string_view digits, std::int64_t power, double& value);
+// least one (checked: anything else is a logic error). A value that rounds
+// below the smallest subnormal number gives zero; one that rounds beyond the
+// largest finite number is the conversion failure 64.
+Converted<float> decimal_to_float(std::string_view digits, std::int64_t power);
+Converted<double> decimal_to_double(std::string_view digits, std::int64_t power);
 
 }  // namespace records

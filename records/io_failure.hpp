@@ -29,6 +29,15 @@ constexpr int status_of(int failure_number) {
   return failure_number == failure::END_OF_FILE ? -1 : failure_number;
 }
 
+// A converted value together with the failure that kept the conversion from
+// giving one (0 when there was none): the result of a conversion inside the
+// layer, where a failure is ordinary.
+template <class T>
+struct Converted {
+  T value{};
+  int failure = 0;
+};
+
 // Short description of a failure number for the diagnostic line.
 const char* describe_failure(int failure_number);
 

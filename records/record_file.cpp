@@ -8,15 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "records/io_failure.hpp"
 
 namespace records {
 namespace {
-
-constexpr char LINE_FEED = '\n';
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
 
 // The opening statuses for the platform's open errors.
 int open_failure_from_errno(int error) {
@@ -71,7 +68,7 @@ char last_name[PATH_MAX];
 
 RecordFile::~RecordFile() {
   if (fd_ < 0) return;
-  if (direction_ == Direction::Write && !carriage_control_) {
+  if (writing_ && !carriage_control_) {
     // Nobody can be told of a failure any more; keep what can be kept.
     try {
       flush_output();
@@ -87,8 +84,8 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   direction_ = direction;
   carriage_control_ = false;
   at_end_ = false;
-  ended_by_eof_record_ = false;
-  reset_buffer();
+  reading_ = writing_ = false;
+  reset_buffers();
 
   // A result file is not emptied at opening: at its close it is cut to the
   // length of its new records and they are written from its start. That
@@ -105,7 +102,8 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
     fail(number);
   }
   fd_ = fd;
-  update_write_room();
+  reading_ = direction == Direction::Read;
+  writing_ = direction == Direction::Write;
   note_opened();
   return 0;
 }
@@ -115,9 +113,9 @@ void RecordFile::open_standard_output() {
   name_ = "/dev/stdout";
   direction_ = Direction::Write;
   carriage_control_ = true;
-  reset_buffer();
+  reset_buffers();
   fd_ = STDOUT_FILENO;
-  update_write_room();
+  writing_ = true;
   note_opened();
 }
 
@@ -132,44 +130,33 @@ RecordFile::Connection RecordFile::last_opened() { return {last_unit, {last_name
 void RecordFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;
-  if (direction_ == Direction::Write && !carriage_control_) {
+  if (writing_ && !carriage_control_) {
     try {
       flush_output();
     } catch (const IoFailure&) {
       ::close(fd);
       fd_ = -1;
-      update_write_room();
+      writing_ = false;
       throw;
     }
   }
   fd_ = -1;
+  reading_ = writing_ = false;
   if (!carriage_control_) ::close(fd);
-  reset_buffer();
+  reset_buffers();
 }
 
-void RecordFile::reset_buffer() {
-  heap_.reset();
-  data_ = inline_;
-  capacity_ = INLINE_CAPACITY;
+void RecordFile::reset_buffers() {
+  input_.reset();
   begin_ = end_ = scanned_ = 0;
-  update_write_room();
-}
-
-void RecordFile::grow(std::size_t capacity) {
-  if (capacity > MAX_RECORD_LENGTH) capacity = MAX_RECORD_LENGTH;
-  // The bytes read or written, and the record being laid out: the whole
-  // buffer, since a record laid out in place may fill any of it.
-  std::unique_ptr<char[]> bigger(new char[capacity]);
-  std::memcpy(bigger.get(), data_, capacity_);
-  heap_ = std::move(bigger);
-  data_ = heap_.get();
-  capacity_ = capacity;
-  update_write_room();
+  records_.clear();
 }
 
 void RecordFile::fail(int failure_number) const {
   throw IoFailure(failure_number, unit_, name_);
 }
+
+void RecordFile::fail_not_writable() const { fail(failure::WRITE_ERROR); }
 
 void RecordFile::flush_output() {
   // The file is first cut (or lengthened) to the length of its new records,
@@ -178,11 +165,11 @@ void RecordFile::flush_output() {
   // file is untouched; when the write fails the file is cut behind the new
   // bytes that reached it, or removed when it cannot be cut either. And a
   // run killed after the write leaves the new records complete.
-  const std::size_t size = end_;
-  end_ = 0;
-  if (!cut_at(size)) fail(failure::WRITE_ERROR);
-  const std::size_t written = write_all(fd_, data_, size);
-  if (written == size) return;
+  const std::string_view bytes = records_.bytes();
+  records_.clear();
+  if (!cut_at(bytes.size())) fail(failure::WRITE_ERROR);
+  const std::size_t written = write_all(fd_, bytes.data(), bytes.size());
+  if (written == bytes.size()) return;
   if (!cut_at(written)) ::unlink(name_.c_str());
   fail(failure::WRITE_ERROR);
 }
@@ -196,78 +183,83 @@ bool RecordFile::cut_at(std::size_t length) const {
   }
 }
 
-bool RecordFile::fill_input() {
+int RecordFile::fill_input() {
   // Keep the unread bytes, moved to the front, and read more behind them.
+  char* data = input_.data();
   if (begin_ > 0) {
-    std::memmove(data_, data_ + begin_, end_ - begin_);
+    std::memmove(data, data + begin_, end_ - begin_);
     end_ -= begin_;
     scanned_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == capacity_) {
+  if (end_ == input_.capacity()) {
     // A record longer than any real input (an endless device, a file of
     // gigabytes with no line end) is a read failure, not a run that eats
     // all memory.
-    if (capacity_ >= MAX_RECORD_LENGTH) fail(failure::READ_ERROR);
-    grow(capacity_ * 2);
+    if (input_.capacity() >= MAX_RECORD_LENGTH) return failure::READ_ERROR;
+    input_.grow(std::min(2 * input_.capacity(), MAX_RECORD_LENGTH));
+    data = input_.data();
   }
   for (;;) {
-    ssize_t n = ::read(fd_, data_ + end_, capacity_ - end_);
+    ssize_t n = ::read(fd_, data + end_, input_.capacity() - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(failure::READ_ERROR);
+      return failure::READ_ERROR;
     }
-    if (n == 0) {
-      at_end_ = true;
-      return false;
-    }
+    if (n == 0) at_end_ = true;
     end_ += static_cast<std::size_t>(n);
-    return true;
+    return 0;
   }
 }
 
-std::string_view RecordFile::get_record() {
-  if (fd_ < 0 || direction_ != Direction::Read || ended_by_eof_record_) fail(failure::END_OF_FILE);
+RecordRead RecordFile::read_record_further() {
+  if (!reading_) return {{}, failure::END_OF_FILE};
   std::size_t line_end;
   for (;;) {
-    const char* from = data_ + scanned_;
-    const void* lf = std::memchr(from, LINE_FEED, end_ - scanned_);
+    const void* lf = std::memchr(input_.data() + scanned_, LINE_FEED, end_ - scanned_);
     if (lf != nullptr) {
-      line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - data_);
+      line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - input_.data());
       break;
     }
     scanned_ = end_;
-    if (at_end_ || !fill_input()) {
-      if (begin_ == end_) fail(failure::END_OF_FILE);
+    if (!at_end_) {
+      if (int failure = fill_input()) return {{}, failure};
+    }
+    if (at_end_) {
+      if (begin_ == end_) return {{}, failure::END_OF_FILE};
       line_end = end_;  // a last line without a line end is still a record
       break;
     }
   }
+  const char* data = input_.data();
   std::size_t start = begin_;
   std::size_t stop = line_end;
   begin_ = scanned_ = line_end < end_ ? line_end + 1 : end_;
-  if (stop > start && data_[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
-  std::string_view record(data_ + start, stop - start);
-  if (record.size() == 1 && record[0] == END_OF_FILE_MARK) {
-    ended_by_eof_record_ = true;
-    fail(failure::END_OF_FILE);
-  }
-  return record;
+  if (stop > start && data[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
+  std::string_view record(data + start, stop - start);
+  if (record.size() == 1 && record[0] == END_OF_FILE_MARK) return end_by_eof_record();
+  return {record, 0};
+}
+
+std::string_view RecordFile::get_record() {
+  RecordRead r = read_record();
+  if (r.failure != 0) fail(r.failure);
+  return r.text;
 }
 
 void RecordFile::skip_records(int count) {
-  const bool readable = fd_ >= 0 && direction_ == Direction::Read && !ended_by_eof_record_;
   for (; count > 0; --count) {
     // A whole line in the buffer that is not a control-Z record is passed
     // over here; every other record (one still to be read in, the last line
     // of the file, a control-Z record) and every failure is left to
     // get_record.
-    const void* lf = readable ? std::memchr(data_ + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
-    if (lf == nullptr || data_[begin_] == END_OF_FILE_MARK) {
+    const char* data = input_.data();
+    const void* lf = reading_ ? std::memchr(data + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
+    if (lf == nullptr || data[begin_] == END_OF_FILE_MARK) {
       get_record();
       continue;
     }
-    begin_ = scanned_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
+    begin_ = scanned_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
   }
 }
 
@@ -277,40 +269,24 @@ void RecordFile::put_record(std::string_view text) {
   end_record(text.size());
 }
 
-void RecordFile::put_records(std::string_view records) {
-  if (carriage_control_) {
-    // Each record goes out on its own, its first character as carriage control.
-    while (!records.empty()) {
-      std::size_t end = records.find('\n');
-      std::size_t length = end == std::string_view::npos ? records.size() : end;
-      if (length > 0 && records[length - 1] == '\r') --length;
-      put_record(records.substr(0, length));
-      records.remove_prefix(end == std::string_view::npos ? records.size() : end + 1);
-    }
+void RecordFile::put_records(const RecordBuffer& records) {
+  if (!writing_) fail_not_writable();
+  if (!carriage_control_) {
+    records_.append(records);  // a result file takes them as they stand
     return;
   }
-  if (records.empty()) return;
-  // A result file takes them as they stand (the room asked for covers them
-  // and two bytes more).
-  char* out = record_space(records.size());
-  std::memcpy(out, records.data(), records.size());
-  end_ += records.size();
+  for (std::size_t i = 0; i < records.size(); ++i) put_record(records.record(i));
 }
 
-char* RecordFile::make_room(std::size_t length) {
-  if (fd_ < 0 || direction_ != Direction::Write) fail(failure::WRITE_ERROR);
-  std::size_t need = end_ + length + 2;
-  if (need > capacity_) grow(std::max(need, 2 * capacity_));
-  return data_ + end_;
-}
-
-void RecordFile::write_console_record(std::size_t length) {
+void RecordFile::write_console_records() {
   // On the standard output each record goes out at once. The first character
   // is carriage control; a blank (and every other character this system
   // writes there) starts the record on a new line.
-  std::size_t skip = length > 0 ? 1 : 0;
-  const std::size_t size = length + 2 - skip;
-  if (write_all(fd_, data_ + skip, size) != size) fail(failure::WRITE_ERROR);
+  const std::string_view bytes = records_.bytes();
+  std::size_t skip = bytes.size() > RecordBuffer::LINE_END.size() ? 1 : 0;
+  records_.clear();
+  const std::size_t size = bytes.size() - skip;
+  if (write_all(fd_, bytes.data() + skip, size) != size) fail(failure::WRITE_ERROR);
 }
 
 }  // namespace records

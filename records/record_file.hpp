@@ -2,11 +2,25 @@
 // One open text file (or the standard output) and its records. This is the
 // only code of the layer that calls the operating system for files.
 #include <cstddef>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "records/byte_store.hpp"
+#include "records/io_failure.hpp"
+#include "records/record_buffer.hpp"
+
 namespace records {
+
+// The unit number both programs connect every file they open by name to.
+inline constexpr int NAMED_FILE_UNIT = 10;
+
+// The next input record, or why there is none: 24 at end of file (also for a
+// control-Z record), 39 when the file cannot be read.
+struct RecordRead {
+  std::string_view text;  // without the line end; valid until the next read
+  int failure = 0;
+};
 
 class RecordFile {
  public:
@@ -43,45 +57,50 @@ class RecordFile {
   const std::string& name() const { return name_; }
 
   // The next input record: the bytes up to the next line feed, without it and
-  // without a carriage return directly before it. Valid until the next call.
-  // Throws IoFailure(24) at end of file (also for a control-Z record) and
-  // IoFailure(39) when the file cannot be read.
+  // without a carriage return directly before it. A whole line already in
+  // the buffer is taken here; everything else (reading more, the last line,
+  // the end) in read_record_further.
+  RecordRead read_record() {
+    if (reading_) {
+      const char* const data = input_.data();
+      if (const void* lf = std::memchr(data + scanned_, LINE_FEED, end_ - scanned_)) {
+        const std::size_t start = begin_;
+        const std::size_t line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+        std::size_t stop = line_end;
+        begin_ = scanned_ = line_end + 1;
+        if (stop > start && data[stop - 1] == CARRIAGE_RETURN) --stop;
+        if (stop - start != 1 || data[start] != END_OF_FILE_MARK) return {{data + start, stop - start}, 0};
+        return end_by_eof_record();
+      }
+    }
+    return read_record_further();
+  }
+
+  // The same for a caller that asked for no status: a failure throws
+  // IoFailure (24, 39).
   std::string_view get_record();
 
   // Reads count records and drops them: the same as count calls of
   // get_record, with the same failures.
   void skip_records(int count);
 
-  // Ends one output record with the given text: CR LF after it in a file; on
-  // the standard output the first character is carriage control.
-  void put_record(std::string_view text);
-
-  // Whole records at once, laid out as they stand in a result file: each
-  // record's text (holding no line feed) followed by CR LF. The same as
-  // put_record for each in turn.
-  void put_records(std::string_view records);
-
-  // The same for a record laid out in place: record_space(length) gives room
-  // for length characters of the next record, valid until the next call on
-  // this file; a later call for the same record gives more room and keeps
-  // what was put in the earlier one. end_record(length) ends the record with
-  // its first length characters (at most the room given).
+  // Output records, laid out in place as in a RecordBuffer: record_space
+  // gives room for the next record's characters, end_record ends it. In a
+  // file the records go out at its close; on the standard output each goes
+  // out when it is ended, its first character taken as carriage control.
+  // Writing to a file not open for writing throws IoFailure (38).
   char* record_space(std::size_t length) {
-    // The record, then its CR LF.
-    if (end_ + length + 2 > write_room_) return make_room(length);
-    return data_ + end_;
+    if (!writing_) fail_not_writable();
+    return records_.record_space(length);
   }
   void end_record(std::size_t length) {
-    char* text = data_ + end_;
-    text[length] = '\r';
-    text[length + 1] = '\n';
-    if (carriage_control_) {
-      write_console_record(length);
-      return;
-    }
-    // A result file is kept whole and goes out in one write at its close.
-    end_ += length + 2;
+    records_.end_record(length);
+    if (carriage_control_) write_console_records();
   }
+  void put_record(std::string_view text);
+
+  // Records laid out once elsewhere, appended as they stand.
+  void put_records(const RecordBuffer& records);
 
   // A fatal failure on this connection.
   [[noreturn]] void fail(int failure_number) const;
@@ -97,42 +116,44 @@ class RecordFile {
   static Connection last_opened();
 
  private:
-  // Bytes of the buffer kept inside the object: every result file of this
-  // system and its input files fit, so a run allocates nothing for them (a
-  // longer input is read in pieces; only a longer record or result file
-  // moves to the heap). Small, since the objects live on the stack and each
-  // page of it a run touches is a page fault.
-  static constexpr std::size_t INLINE_CAPACITY = 4096;
+  static constexpr char LINE_FEED = '\n';
+  static constexpr char CARRIAGE_RETURN = '\r';
+  static constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
 
-  bool fill_input();
+  // Input bytes kept inside the object: the input files of this system fit,
+  // so a run allocates nothing for them (a longer input is read in pieces;
+  // only a longer record moves to the heap).
+  static constexpr std::size_t INLINE_INPUT = 4096;
+
+  RecordRead read_record_further();
+  RecordRead end_by_eof_record() {
+    reading_ = false;
+    return {{}, failure::END_OF_FILE};
+  }
+  int fill_input();
   void flush_output();
   bool cut_at(std::size_t length) const;
   void note_opened() const;
-  char* make_room(std::size_t length);
-  void write_console_record(std::size_t length);
-  void grow(std::size_t capacity);
-  void reset_buffer();
-  void update_write_room() { write_room_ = fd_ >= 0 && direction_ == Direction::Write ? capacity_ : 0; }
+  [[noreturn]] void fail_not_writable() const;
+  void write_console_records();
+  void reset_buffers();
 
   int fd_ = -1;
   int unit_ = 0;
   Direction direction_ = Direction::Read;
   bool carriage_control_ = false;
-  bool at_end_ = false;      // the file has no more bytes to read
-  bool ended_by_eof_record_ = false;  // a control-Z record was read
+  bool reading_ = false;  // open for reading, and no control-Z record read
+  bool writing_ = false;  // open for writing: the one test a record laid out in place needs
+  bool at_end_ = false;   // the file has no more bytes to read
   std::string name_;
-  // Input bytes not yet consumed, or the output records written so far: in
-  // inline_ until they outgrow it, then in heap_.
-  char* data_ = inline_;
-  std::size_t capacity_ = INLINE_CAPACITY;
-  std::unique_ptr<char[]> heap_;
-  std::size_t begin_ = 0;     // input: start of the unread bytes
-  std::size_t end_ = 0;       // input: end of the bytes read; output: end of the records
-  std::size_t scanned_ = 0;   // input: bytes from begin_ known to hold no line feed
-  // The buffer's capacity while open for writing, else 0: the one test a
-  // record laid out in place needs.
-  std::size_t write_room_ = 0;
-  char inline_[INLINE_CAPACITY];
+  // Reading: the bytes read and not yet consumed.
+  ByteStore<INLINE_INPUT> input_;
+  std::size_t begin_ = 0;    // start of the unread bytes
+  std::size_t end_ = 0;      // end of the bytes read
+  std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
+  // Writing: the records ended so far (on the standard output, the one being
+  // sent out), as bytes only.
+  RecordBuffer records_{RecordBuffer::BytesOnly{}};
 };
 
 }  // namespace records

@@ -47,19 +47,19 @@ class RecordBuilder {
 };
 
 // A field of fixed width at out; an item of another kind than the field's
-// gets asterisks.
-void render_sized_field(char* out, const FieldDescriptor& field, const IoItem& item) {
+// gets asterisks. Real fields go through the writer's policy.
+template <class Reals>
+void render_sized_field(char* out, const FieldDescriptor& field, const WriteItem& item, Reals& reals) {
   switch (field.kind()) {
-    case FieldDescriptor::Kind::Text:
-      render_text(out, field.width(),
-                  item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{});
-      return;
-    case FieldDescriptor::Kind::Integer:
-      if (item.kind() == IoItem::Kind::Integer) render_integer(out, field.width(), item.integer_value());
+    case FieldDescriptor::Kind::Fixed:
+      if (item.kind() == ItemKind::Real) reals.render(out, field.fixed_field(), item.real_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
-    case FieldDescriptor::Kind::Fixed:
-      if (item.kind() == IoItem::Kind::Real) render_fixed(out, field.width(), field.decimals(), item.real_value());
+    case FieldDescriptor::Kind::Text:
+      render_text(out, field.width(), item.kind() == ItemKind::Text ? item.text_value() : std::string_view{});
+      return;
+    case FieldDescriptor::Kind::Integer:
+      if (item.kind() == ItemKind::Integer) render_integer(out, field.width(), item.integer_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
     default:
@@ -67,57 +67,71 @@ void render_sized_field(char* out, const FieldDescriptor& field, const IoItem& i
   }
 }
 
-void render_field(RecordBuilder& record, const FieldDescriptor& field, const IoItem& item) {
+template <class Reals>
+void render_field(RecordBuilder& record, const FieldDescriptor& field, const WriteItem& item, Reals& reals) {
   if (field.kind() == FieldDescriptor::Kind::Text && field.width() < 0) {
     // A: as wide as its item.
-    std::string_view value = item.kind() == IoItem::Kind::Text ? item.text_value() : std::string_view{};
+    std::string_view value = item.kind() == ItemKind::Text ? item.text_value() : std::string_view{};
     render_text(record.reserve(value.size()), -1, value);
     return;
   }
-  render_sized_field(record.reserve(static_cast<std::size_t>(field.width())), field, item);
+  render_sized_field(record.reserve(static_cast<std::size_t>(field.width())), field, item, reals);
 }
 
 // The walk over a format of fixed-width data fields alone: one record per
 // pass, laid out directly in the file's buffer. The same records as the
 // general walk: a field with no item left ends the record (and the write),
 // and items left at the end of the format start a new pass on a new record.
-void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
-  std::size_t next_item = 0;
+template <class Reals>
+void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items, Reals& reals) {
+  const WriteItem* item = items.data();
+  const WriteItem* const last = item + items.size();
   do {
-    char* out = file.record_space(format.pass_width());
-    std::size_t length = 0;
+    char* const start = file.record_space(format.pass_width());
+    char* out = start;
     for (const FieldDescriptor& d : format.descriptors()) {
-      for (int r = 0; r < std::max(d.repeat(), 1); ++r) {
-        if (next_item == items.size()) goto record_done;
-        render_sized_field(out + length, d, items[next_item++]);
-        length += static_cast<std::size_t>(d.width());
+      for (int r = d.repeat() > 1 ? d.repeat() : 1; r > 0; --r) {
+        if (item == last) goto record_done;
+        render_sized_field(out, d, *item++, reals);
+        out += d.width();
       }
     }
   record_done:
-    file.end_record(length);
-  } while (next_item < items.size());
+    file.end_record(static_cast<std::size_t>(out - start));
+  } while (item != last);
 }
 
-}  // namespace
-
-std::size_t RecordFormat::reversion_point() const {
-  std::size_t point = 0;
-  int depth = 0;
-  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
-    const FieldDescriptor& d = descriptors_[i];
-    if (d.kind() == FieldDescriptor::Kind::GroupBegin) {
-      if (depth == 0) point = i;
-      ++depth;
-    } else if (d.kind() == FieldDescriptor::Kind::GroupEnd) {
-      --depth;
+// The walk over one fixed-point field repeated: the same records as the
+// walk above, with the field's kind and layout settled once.
+template <class Reals>
+void write_one_fixed_field(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
+                           Reals& reals) {
+  const FieldDescriptor& d = format.descriptors()[0];
+  const FixedField field = d.fixed_field();
+  const auto width = static_cast<std::size_t>(d.width());
+  const std::size_t per_record = static_cast<std::size_t>(format.pass_fields());
+  const WriteItem* item = items.data();
+  std::size_t left = items.size();
+  do {
+    const std::size_t fields = left < per_record ? left : per_record;
+    char* out = file.record_space(format.pass_width());
+    for (std::size_t f = 0; f < fields; ++f, ++item, out += width) {
+      if (item->kind() == ItemKind::Real) reals.render(out, field, item->real_value());
+      else std::memset(out, '*', width);
     }
-  }
-  return point;
+    file.end_record(fields * width);
+    left -= fields;
+  } while (left > 0);
 }
 
-void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items) {
+template <class Reals>
+void write_records(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items, Reals& reals) {
+  if (format.one_fixed_field()) {
+    write_one_fixed_field(file, format, items, reals);
+    return;
+  }
   if (format.fields_only()) {
-    write_fields_only(file, format, items);
+    write_fields_only(file, format, items, reals);
     return;
   }
   struct Group {
@@ -174,7 +188,7 @@ void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::s
         for (int r = 0; r < std::max(d.repeat(), 1); ++r) {
           // A field with no item left ends the walk here.
           if (next_item == items.size()) goto done;
-          render_field(record, d, items[next_item++]);
+          render_field(record, d, items[next_item++], reals);
           item_taken_this_pass = true;
         }
         ++index;
@@ -183,6 +197,33 @@ void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::s
   }
 done:
   record.finish();
+}
+
+}  // namespace
+
+std::size_t RecordFormat::reversion_point() const {
+  std::size_t point = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
+    const FieldDescriptor& d = descriptors_[i];
+    if (d.kind() == FieldDescriptor::Kind::GroupBegin) {
+      if (depth == 0) point = i;
+      ++depth;
+    } else if (d.kind() == FieldDescriptor::Kind::GroupEnd) {
+      --depth;
+    }
+  }
+  return point;
+}
+
+void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items) {
+  EachFieldRendered each;
+  write_records(file, format, items, each);
+}
+
+void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
+                            RememberedFields& fields) {
+  write_records(file, format, items, fields);
 }
 
 void FormattedReader::read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]) {

@@ -7,6 +7,7 @@
 
 #include "records/io_item.hpp"
 #include "records/record_file.hpp"
+#include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
 namespace records {
@@ -25,7 +26,6 @@ class FieldDescriptor {
   static constexpr FieldDescriptor integer(int width, int repeat = 1) { return {Kind::Integer, repeat, width, 0, {}}; }
   // rFw.d
   static constexpr FieldDescriptor fixed(int width, int decimals, int repeat = 1) {
-    if (decimals < 0 || decimals > MAX_FIXED_DECIMALS || width < 1) throw "fixed-point field out of range";
     return {Kind::Fixed, repeat, width, decimals, {}};
   }
   // nX
@@ -37,7 +37,9 @@ class FieldDescriptor {
   constexpr Kind kind() const { return kind_; }
   constexpr int repeat() const { return repeat_; }
   constexpr int width() const { return width_; }
-  constexpr int decimals() const { return decimals_; }
+  constexpr int decimals() const { return fixed_.decimals(); }
+  // The field of a fixed-point descriptor, checked when the descriptor was made.
+  constexpr FixedField fixed_field() const { return fixed_; }
   constexpr std::string_view literal_text() const { return literal_; }
   constexpr bool takes_item() const {
     return kind_ == Kind::Text || kind_ == Kind::Integer || kind_ == Kind::Fixed;
@@ -45,11 +47,15 @@ class FieldDescriptor {
 
  private:
   constexpr FieldDescriptor(Kind kind, int repeat, int width, int decimals, std::string_view literal)
-      : kind_(kind), repeat_(repeat), width_(width), decimals_(decimals), literal_(literal) {}
+      : kind_(kind),
+        repeat_(repeat),
+        width_(width),
+        fixed_(kind == Kind::Fixed ? FixedField(width, decimals) : FixedField(1, 0)),
+        literal_(literal) {}
   Kind kind_;
   int repeat_;
   int width_;
-  int decimals_;
+  FixedField fixed_;
   std::string_view literal_;
 };
 
@@ -62,9 +68,14 @@ class RecordFormat {
     // (2F15.5): each pass over it is one record of its fields side by side.
     fields_only_ = !descriptors.empty();
     for (const FieldDescriptor& d : descriptors) {
+      const int repeat = d.repeat() > 1 ? d.repeat() : 1;
       if (!d.takes_item() || d.width() < 0) fields_only_ = false;
-      else pass_width_ += static_cast<std::size_t>(d.width()) * static_cast<std::size_t>(d.repeat() > 1 ? d.repeat() : 1);
+      else pass_width_ += static_cast<std::size_t>(d.width()) * static_cast<std::size_t>(repeat);
+      pass_fields_ += repeat;
     }
+    // One fixed-point field repeated, as (F15.6) and (2F15.5): every item
+    // goes into the same field.
+    one_fixed_field_ = descriptors.size() == 1 && descriptors[0].kind() == FieldDescriptor::Kind::Fixed;
   }
   constexpr std::span<const FieldDescriptor> descriptors() const { return descriptors_; }
   // Where the walk resumes when items remain at the closing parenthesis: the
@@ -74,18 +85,28 @@ class RecordFormat {
   // of the record one whole pass over them lays out.
   constexpr bool fields_only() const { return fields_only_; }
   constexpr std::size_t pass_width() const { return pass_width_; }
+  // Whether the format is one fixed-point field repeated, and how many
+  // fields a record then holds.
+  constexpr bool one_fixed_field() const { return one_fixed_field_; }
+  constexpr int pass_fields() const { return pass_fields_; }
 
  private:
   std::span<const FieldDescriptor> descriptors_;
   bool fields_only_ = false;
+  bool one_fixed_field_ = false;
   std::size_t pass_width_ = 0;
+  int pass_fields_ = 0;
 };
 
 class FormattedWriter {
  public:
   // Writes the items through the format: one record, or more when the format
   // is used up with items left (format reuse).
-  static void write(RecordFile& file, const RecordFormat& format, std::span<const IoItem> items);
+  static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items);
+  // The same with the fixed-point fields of the memo's field copied from
+  // earlier renderings of the same value.
+  static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
+                    RememberedFields& fields);
 };
 
 class FormattedReader {

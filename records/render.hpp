@@ -1,7 +1,8 @@
 #pragma once
 // Field renderings: each writes exactly its field's characters into out.
-// Exact and independent of any locale.
-#include <bit>
+// Exact and independent of any locale. One algorithm per file: the fixed
+// field (fixed_field.cpp), the free-form real (free_real.cpp), integers and
+// texts (integer_text.cpp), over the exact scaling (exact_scaling.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,14 +14,30 @@ namespace records {
 // Largest number of decimals a fixed-point field supports.
 inline constexpr int MAX_FIXED_DECIMALS = 19;
 
-// Iw: the decimal digits, "-" directly before a negative value, right-aligned;
-// w asterisks when they do not fit.
-void render_integer(char* out, int width, std::int32_t value);
+// Fw.d: a width of at least 1 and 0 to MAX_FIXED_DECIMALS decimals, checked
+// when the field is made (at compile time for a constant field).
+class FixedField {
+ public:
+  constexpr FixedField(int width, int decimals) : width_(width), decimals_(decimals) {
+    if (width < 1 || decimals < 0 || decimals > MAX_FIXED_DECIMALS) {
+      throw std::invalid_argument("fixed-point field out of range");
+    }
+  }
+  constexpr int width() const { return width_; }
+  constexpr int decimals() const { return decimals_; }
+
+ private:
+  int width_;
+  int decimals_;
+};
 
 // Fw.d: the exact stored value brought to d decimals, halfway cases away from
 // zero; w asterisks when it does not fit; " NaN" and " Infinity" left-aligned.
-// Requires 0 <= decimals <= MAX_FIXED_DECIMALS.
-void render_fixed(char* out, int width, int decimals, float value);
+void render_fixed(char* out, FixedField field, float value);
+
+// Iw: the decimal digits, "-" directly before a negative value,
+// right-aligned; w asterisks when they do not fit.
+void render_integer(char* out, int width, std::int32_t value);
 
 // Aw (width >= 0) or A (width < 0: the item's own length, returns it).
 // Returns the number of characters written.
@@ -29,6 +46,12 @@ std::size_t render_text(char* out, int width, std::string_view text);
 // Width of a free-form field of each kind.
 inline constexpr int FREE_INTEGER_WIDTH = 12;
 inline constexpr int FREE_REAL_WIDTH = 15;
+
+// The last two characters of an integer field for 0 to 99: " 0" to "99".
+inline constexpr char SMALL_INTEGERS[] =
+    " 0 1 2 3 4 5 6 7 8 9101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // A free-form integer: 12 characters, right-aligned. Values from 0 to 99
 // (the numbers of bars, angles and nodes) are laid out here in place.
@@ -39,8 +62,7 @@ inline void render_free_integer(char* out, std::int32_t value) {
     return;
   }
   std::memcpy(out, "          ", 10);
-  out[10] = magnitude >= 10 ? static_cast<char>('0' + magnitude / 10) : ' ';
-  out[11] = static_cast<char>('0' + magnitude % 10);
+  std::memcpy(out + 10, SMALL_INTEGERS + 2 * magnitude, 2);
 }
 
 // A free-form real: 15 characters, the exact value rounded to 7 significant
@@ -49,47 +71,5 @@ inline void render_free_integer(char* out, std::int32_t value) {
 // otherwise "0.ddddddd" with "E", sign and two exponent digits, right-aligned.
 // Zero of either sign is "   0.000000    "; NaN and infinities as in F15.6.
 void render_free_real(char* out, float value);
-
-// The fields of one kind (free-form reals, or Fw.d of one width and number
-// of decimals) last rendered for a few values, found again by the value's
-// bits: a value written again (the reference radius of every tube, the
-// panel length of every chord bar, the zeros of a plot) has its field copied
-// instead of rendered anew. The characters are those of the rendering.
-class RenderedFields {
- public:
-  // Free-form reals.
-  RenderedFields() : width_(FREE_REAL_WIDTH), decimals_(-1) {}
-  // Fw.d with 8 <= width <= 16 and 0 <= decimals <= MAX_FIXED_DECIMALS.
-  RenderedFields(int width, int decimals) : width_(width), decimals_(decimals) {
-    if (width < 8 || width > 16 || decimals < 0 || decimals > MAX_FIXED_DECIMALS) {
-      throw std::invalid_argument("RenderedFields: field out of range");
-    }
-  }
-
-  // Writes the field of value at out, as render_free_real or render_fixed.
-  void render(char* out, float value) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    // The top five bits of a multiplicative hash pick the slot.
-    const unsigned slot = (bits * 0x9E3779B1u) >> 27;
-    const Slot& s = ((filled_ >> slot & 1u) != 0 && slots_[slot].bits == bits) ? slots_[slot] : fill(slot, value);
-    // Fields of 8 to 16 characters: two overlapping 8-byte copies.
-    std::memcpy(out, s.text, 8);
-    std::memcpy(out + width_ - 8, s.text + width_ - 8, 8);
-  }
-
- private:
-  static constexpr int SLOTS = 32;
-  struct Slot {
-    std::uint32_t bits;
-    char text[16];
-  };
-  // Renders value into the slot.
-  const Slot& fill(unsigned slot, float value);
-
-  int width_;
-  int decimals_;  // below 0 for free-form reals
-  std::uint32_t filled_ = 0;  // bit i: slot i holds a field
-  Slot slots_[SLOTS];
-};
 
 }  // namespace records

@@ -1,133 +1,80 @@
 #include "truss/result_files.hpp"
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "records/free_form_writer.hpp"
 #include "records/record_file.hpp"
-#include "records/render.hpp"
+#include "records/record_format.hpp"
+#include "records/remembered_fields.hpp"
+#include "truss/plot_path.hpp"
+#include "truss/statik.hpp"
 
 namespace truss {
 namespace {
 
+using records::FieldDescriptor;
 using records::RecordFile;
 
-constexpr int UNIT = 10;
-
 void open_result(RecordFile& file, const char* name) {
-  file.open(UNIT, name, RecordFile::Direction::Write, false);
+  file.open(records::NAMED_FILE_UNIT, name, RecordFile::Direction::Write, false);
 }
 
-// The records below are laid out in place as FreeFormWriter lays out their
-// items: a blank, then a text item as it is, an integer item in 12
-// characters, a real item in 15.
-
-// A text item alone (none for an empty record).
-template <std::size_t N>
-void write_text(RecordFile& file, const char (&text)[N]) {
-  constexpr std::size_t length = 1 + (N - 1);
-  char* out = file.record_space(length);
-  out[0] = ' ';
-  std::memcpy(out + 1, text, N - 1);
-  file.end_record(length);
-}
-
-void write_empty(RecordFile& file) { write_text(file, ""); }
-
-// A text item and a real item.
-template <std::size_t N>
-void write_labelled(RecordFile& file, const char (&text)[N], float value) {
-  constexpr std::size_t length = 1 + (N - 1) + records::FREE_REAL_WIDTH;
-  char* out = file.record_space(length);
-  out[0] = ' ';
-  std::memcpy(out + 1, text, N - 1);
-  records::render_free_real(out + N, value);
-  file.end_record(length);
-}
-
-// An integer item and real items: the bar and angle records.
-constexpr std::size_t NUMBER_END = 1 + records::FREE_INTEGER_WIDTH;
-static_assert(RADII_RECORD_LENGTH == NUMBER_END + 2 * records::FREE_REAL_WIDTH);
-
-void lay_out_number(char* out, std::int32_t number) {
-  out[0] = ' ';
-  records::render_free_integer(out + 1, number);
-}
-
-// Records of a number and one real: the bar angles, the bar forces.
-void write_numbered(RecordFile& file, std::int32_t number, float value) {
-  constexpr std::size_t length = NUMBER_END + records::FREE_REAL_WIDTH;
-  char* out = file.record_space(length);
-  lay_out_number(out, number);
-  records::render_free_real(out + NUMBER_END, value);
-  file.end_record(length);
-}
-
-void put_radii_records(RecordFile& file, const RadiiRecords& radii) {
-  file.put_records({radii.text, sizeof radii.text});
-}
-
-// (2F15.5): a point's x and y side by side.
-constexpr int POINT_WIDTH = 15;
-constexpr int POINT_DECIMALS = 5;
+// (2F15.5): a point's x and y side by side, one record per point.
+constexpr FieldDescriptor POINT_FIELDS[] = {FieldDescriptor::fixed(15, 5, 2)};
+constexpr records::RecordFormat POINT_FORMAT{POINT_FIELDS};
 
 }  // namespace
 
-void lay_out_radii_records(const float (&RADII)[NUM_BARS], const float (&LENGTHS)[NUM_BARS],
-                           RadiiRecords& radii) {
+void lay_out_radii_records(const structural::truss::Result& r, records::RecordBuffer& radii) {
   // Every tube has the reference radius, and many bars share a length.
-  records::RenderedFields reals;
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) {
-    char* out = radii.record(i);
-    lay_out_number(out, i);
-    reals.render(out + NUMBER_END, RADII[i - 1]);
-    reals.render(out + NUMBER_END + records::FREE_REAL_WIDTH, LENGTHS[i - 1]);
-    out[RADII_RECORD_LENGTH] = '\r';
-    out[RADII_RECORD_LENGTH + 1] = '\n';
-  }
+  records::FreeFormWriter<records::RememberedFields> writer;
+  for (std::int32_t i = 1; i <= NUM_BARS; ++i) writer.record(radii, i, r.radii[i - 1], r.lengths[i - 1]);
 }
 
-void write_weight_file(const TrussResults& r, const RadiiRecords& radii) {
+void write_weight_file(const structural::truss::Result& r, const records::RecordBuffer& radii) {
   RecordFile file;
   open_result(file, "weight.out");
-  write_text(file, "Weight output file");
-  write_empty(file);
-  write_labelled(file, "WEIGHT = ", r.WEIGHT);
-  write_empty(file);
-  write_text(file, "BAR ANGLES:");
-  for (std::int32_t i = 1; i <= 6; ++i) write_numbered(file, i, r.ANGLES[i - 1]);
-  write_empty(file);
-  write_labelled(file, "MINDIST = ", r.MINDIST);
-  write_labelled(file, "MAXDIST = ", r.MAXDIST);
-  write_empty(file);
-  write_text(file, "BAR FORCES:");
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) write_numbered(file, i, r.FORCES[i - 1]);
-  write_empty(file);
-  write_text(file, "BAR RADII:");
-  put_radii_records(file, radii);
+  records::FreeFormWriter<> writer;
+  writer.record(file, "Weight output file");
+  writer.record(file);
+  writer.record(file, "WEIGHT = ", r.weight);
+  writer.record(file);
+  writer.record(file, "BAR ANGLES:");
+  for (std::int32_t i = 1; i <= structural::truss::ANGLES_COUNT; ++i) writer.record(file, i, r.angles[i - 1]);
+  writer.record(file);
+  writer.record(file, "MINDIST = ", r.min_length);
+  writer.record(file, "MAXDIST = ", r.max_length);
+  writer.record(file);
+  writer.record(file, "BAR FORCES:");
+  for (std::int32_t i = 1; i <= NUM_BARS; ++i) writer.record(file, i, r.forces[i - 1]);
+  writer.record(file);
+  writer.record(file, "BAR RADII:");
+  file.put_records(radii);
   file.close();
 }
 
-void write_plot_file(const float (&PLOTX)[PLOT_POINTS], const float (&PLOTY)[PLOT_POINTS]) {
+void write_plot_file(const structural::truss::Result& r) {
   RecordFile file;
   open_result(file, "trussplot.out");
-  write_text(file, "XY COORDINATES OF TRUSS PLOTTING");
-  write_empty(file);
-  // Each node is visited twice by the path, and many share a coordinate.
-  records::RenderedFields fields(POINT_WIDTH, POINT_DECIMALS);
+  records::FreeFormWriter<> writer;
+  writer.record(file, "XY COORDINATES OF TRUSS PLOTTING");
+  writer.record(file);
+  float XY[2 * PLOT_POINTS];
   for (int k = 0; k < PLOT_POINTS; ++k) {
-    char* out = file.record_space(2 * POINT_WIDTH);
-    fields.render(out, PLOTX[k]);
-    fields.render(out + POINT_WIDTH, PLOTY[k]);
-    file.end_record(2 * POINT_WIDTH);
+    XY[2 * k] = r.outline[k].x;
+    XY[2 * k + 1] = r.outline[k].y;
   }
+  const auto points = records::real_items(XY);
+  // Each node is visited twice by the path, and many share a coordinate.
+  records::RememberedFields fields(POINT_FIELDS[0].fixed_field());
+  records::FormattedWriter::write(file, POINT_FORMAT, points, fields);
   file.close();
 }
 
-void write_radii_file(const RadiiRecords& radii) {
+void write_radii_file(const records::RecordBuffer& radii) {
   RecordFile file;
   open_result(file, "barradii.out");
-  put_radii_records(file, radii);
+  file.put_records(radii);
   file.close();
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
+#include "records/free_form_writer.hpp"
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
 
@@ -10,10 +11,9 @@ namespace truss {
 namespace {
 
 using records::FreeFormReader;
-using records::IoItem;
+using records::ReadItem;
 using records::RecordFile;
 
-constexpr int UNIT = 10;
 constexpr char INPUT_NAME[] = "weight.inp";
 
 // Skipped lines are read one record each, with the failures of any read,
@@ -21,7 +21,7 @@ constexpr char INPUT_NAME[] = "weight.inp";
 void skip_lines(RecordFile& input, int count) { input.skip_records(count); }
 
 void read_real(RecordFile& input, float& value) {
-  const IoItem items[] = {IoItem::real(value)};
+  const ReadItem items[] = {ReadItem::real(value)};
   FreeFormReader::read(input, items);
 }
 
@@ -32,7 +32,7 @@ void read_truss_input(RecordFile& input, TrussInput& in) {
   std::int32_t LOAD_LABEL = 0;
   skip_lines(input, 14);
   for (int i = 0; i < DESIGN_NODES; ++i) {
-    const IoItem items[] = {IoItem::integer(NODE_LABEL), IoItem::real(in.NODEX[i]), IoItem::real(in.NODEY[i])};
+    const ReadItem items[] = {ReadItem::integer(NODE_LABEL), ReadItem::real(in.NODEX[i]), ReadItem::real(in.NODEY[i])};
     FreeFormReader::read(input, items);
   }
   skip_lines(input, 3);
@@ -41,7 +41,7 @@ void read_truss_input(RecordFile& input, TrussInput& in) {
   read_real(input, in.TRUSS_HEIGHT);
   skip_lines(input, 8);
   for (int k = 0; k < NUM_LOADS; ++k) {
-    const IoItem items[] = {IoItem::integer(LOAD_LABEL), IoItem::real(in.LOADS[k])};
+    const ReadItem items[] = {ReadItem::integer(LOAD_LABEL), ReadItem::real(in.LOADS[k])};
     FreeFormReader::read(input, items);
   }
 }
@@ -57,11 +57,10 @@ structural::truss::Design design_of(const TrussInput& in) {
 
 int run_latticemass() {
   RecordFile input;
-  if (input.open(UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
+  if (input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
     RecordFile console;
     console.open_standard_output();
-    const IoItem message[] = {IoItem::text("ERROR OPENING INPUT FILE weight.inp")};
-    records::FreeFormWriter::write(console, message);
+    records::FreeFormWriter<>().record(console, "ERROR OPENING INPUT FILE weight.inp");
     // A failed evaluation must not look like a good one to the driver.
     return 1;
   }
@@ -71,28 +70,11 @@ int run_latticemass() {
 
   const structural::truss::Result result = structural::truss::evaluate(design_of(in));
 
-  TrussResults r;
-  r.WEIGHT = result.weight;
-  for (int j = 0; j < 6; ++j) r.ANGLES[j] = result.angles[j];
-  r.MINDIST = result.min_length;
-  r.MAXDIST = result.max_length;
-  for (int b = 0; b < NUM_BARS; ++b) {
-    r.FORCES[b] = result.forces[b];
-    r.RADII[b] = result.radii[b];
-    r.LENGTHS[b] = result.lengths[b];
-  }
-
   // The bar radii records end weight.out and make up barradii.out.
-  RadiiRecords radii;
-  lay_out_radii_records(r.RADII, r.LENGTHS, radii);
-  write_weight_file(r, radii);
-  float PLOTX[PLOT_POINTS];
-  float PLOTY[PLOT_POINTS];
-  for (int k = 0; k < PLOT_POINTS; ++k) {
-    PLOTX[k] = result.outline[k].x;
-    PLOTY[k] = result.outline[k].y;
-  }
-  write_plot_file(PLOTX, PLOTY);
+  records::RecordBuffer radii;
+  lay_out_radii_records(result, radii);
+  write_weight_file(result, radii);
+  write_plot_file(result);
   write_radii_file(radii);
   return 0;
 }

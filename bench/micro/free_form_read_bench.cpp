@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
 #include "records/io_item.hpp"
 #include "records/record_file.hpp"
 
@@ -40,7 +40,7 @@ void BM_FreeFormReadValueRecord(benchmark::State& state) {
   ValueFile values;
   char label[20];
   float value = 0.0f;
-  const records::IoItem items[] = {records::IoItem::text(label, sizeof label), records::IoItem::real(value)};
+  const records::ReadItem items[] = {records::ReadItem::text(label, sizeof label), records::ReadItem::real(value)};
   auto file = std::make_unique<records::RecordFile>();
   file->open(10, values.path(), records::RecordFile::Direction::Read, false);
   int left = RECORDS;

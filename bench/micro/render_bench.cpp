@@ -24,7 +24,7 @@ void BM_RenderFixed_F15_6(benchmark::State& state) {
   char field[15];
   std::size_t i = 0;
   for (auto _ : state) {
-    records::render_fixed(field, 15, 6, next_value(BEAM_RESULTS, i));
+    records::render_fixed(field, records::FixedField(15, 6), next_value(BEAM_RESULTS, i));
     benchmark::DoNotOptimize(field);
   }
 }

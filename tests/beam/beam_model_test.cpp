@@ -18,7 +18,7 @@ std::array<std::string, 22> shown(const float (&heights)[5], const float (&width
   std::array<std::string, 22> out;
   for (int i = 0; i < 22; ++i) {
     char field[15];
-    records::render_fixed(field, 15, 6, i == 0 ? volume : constraints[i - 1]);
+    records::render_fixed(field, records::FixedField(15, 6), i == 0 ? volume : constraints[i - 1]);
     std::string text(field, 15);
     out[static_cast<std::size_t>(i)] = text.substr(text.find_first_not_of(' '));
   }

@@ -118,7 +118,7 @@ std::string truss_input(const truss::Design& d) {
 
 std::string fixed(float v, int width, int decimals) {
   std::string s(static_cast<std::size_t>(width), '?');
-  records::render_fixed(s.data(), width, decimals, v);
+  records::render_fixed(s.data(), records::FixedField(width, decimals), v);
   return s;
 }
 std::string real(float v) {

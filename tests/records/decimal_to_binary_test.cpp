@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
-using records::BinaryRange;
 using records::decimal_to_double;
 using records::decimal_to_float;
 
@@ -29,46 +29,47 @@ TEST(DecimalToFloat, NearestWithTiesToEven) {
       {"1000000059604644775390625000000000000000000000001", -48, 0x1.000002p0f},
       // 1 + 3 * 2^-24 is halfway between two floats whose even one is above
       {"1000000178813934326171875", -24, 0x1.000004p0f},
-      {"1401298464324817070923729583289916131280", -84, 0x1p-149f},  // smallest subnormal
+      {"140129846432481707092372958328991613128", -83, 0x1p-149f},  // smallest subnormal
       {"7006492321624085354618647916449580656401309709382578858785341419448955413429303", -124, 0.0f},
       {"7006492321624085354618647916449580656401309709382578858785341419448955413429304", -124, 0x1p-149f},
       {"34028235", 31, 3.4028235e38f},
       {"340282356779733642748073463979561713663", 0, 0x1.fffffep127f},  // just below the overflow point
   };
   for (const auto& c : cases) {
-    float value = -1.0f;
-    ASSERT_EQ(decimal_to_float(c.digits, c.power, value), BinaryRange::InRange) << c.digits << "e" << c.power;
-    EXPECT_TRUE(same_bits(value, c.expected)) << c.digits << "e" << c.power << " gave " << value;
+    const records::Converted<float> r = decimal_to_float(c.digits, c.power);
+    ASSERT_EQ(r.failure, 0) << c.digits << "e" << c.power;
+    EXPECT_TRUE(same_bits(r.value, c.expected)) << c.digits << "e" << c.power << " gave " << r.value;
   }
 }
 
-TEST(DecimalToFloat, BeyondTheLargestFiniteNumberIsOverflow) {
-  float value = 7.0f;
+TEST(DecimalToFloat, BeyondTheLargestFiniteNumberIsAConversionFailure) {
   // 2^128 - 2^103, halfway between the largest float and 2^128: ties to even
   // rounds up to 2^128, which is out of range.
-  EXPECT_EQ(decimal_to_float("340282356779733661637539395458142568448", 0, value), BinaryRange::Overflow);
-  EXPECT_EQ(decimal_to_float("1", 39, value), BinaryRange::Overflow);
-  EXPECT_EQ(value, 7.0f);
+  EXPECT_EQ(decimal_to_float("340282356779733661637539395458142568448", 0).failure, 64);
+  EXPECT_EQ(decimal_to_float("1", 39).failure, 64);
+}
+
+TEST(DecimalToFloat, DigitsThatAreNotNormalisedAreALogicError) {
+  for (const char* digits : {"", "012", "120", "1.5", "1 2"}) {
+    EXPECT_THROW(decimal_to_float(digits, 0), std::logic_error) << '"' << digits << '"';
+    EXPECT_THROW(decimal_to_double(digits, 0), std::logic_error) << '"' << digits << '"';
+  }
 }
 
 TEST(DecimalToFloat, DigitsBeyondEightHundredOnlyTellWhichSideOfHalfway) {
   // 1 + 2^-24 exactly (25 digits), padded with zeros to 900 digits and a 1.
   std::string halfway = "1000000059604644775390625";
   std::string above = halfway + std::string(875, '0') + "1";
-  float value = 0.0f;
-  ASSERT_EQ(decimal_to_float(above, -static_cast<long>(above.size()) + 1, value), BinaryRange::InRange);
-  EXPECT_TRUE(same_bits(value, 0x1.000002p0f));
+  const records::Converted<float> r = decimal_to_float(above, -static_cast<long>(above.size()) + 1);
+  ASSERT_EQ(r.failure, 0);
+  EXPECT_TRUE(same_bits(r.value, 0x1.000002p0f));
 }
 
 TEST(DecimalToDouble, RoundsBeforeAnyTruncation) {
-  double value = 0.0;
-  ASSERT_EQ(decimal_to_double("99999999999999999", -17, value), BinaryRange::InRange);
-  EXPECT_EQ(value, 1.0);  // 1 - 1e-17 is nearer to 1 than to the double below
-  ASSERT_EQ(decimal_to_double("9999999999999999", -16, value), BinaryRange::InRange);
-  EXPECT_LT(value, 1.0);
-  ASSERT_EQ(decimal_to_double("5", -324, value), BinaryRange::InRange);
-  EXPECT_EQ(value, 0x1p-1074);
-  EXPECT_EQ(decimal_to_double("18", 307, value), BinaryRange::Overflow);
+  EXPECT_EQ(decimal_to_double("99999999999999999", -17).value, 1.0);  // 1 - 1e-17 is nearer to 1 than to the double below
+  EXPECT_LT(decimal_to_double("9999999999999999", -16).value, 1.0);
+  EXPECT_EQ(decimal_to_double("5", -324).value, 0x1p-1074);
+  EXPECT_EQ(decimal_to_double("18", 307).failure, 64);
 }
 
 }  // namespace

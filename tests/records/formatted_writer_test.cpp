@@ -1,31 +1,22 @@
 #include "records/record_format.hpp"
+#include "records/remembered_fields.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "records/free_form.hpp"
-#include "../support/scratch_dir.hpp"
+#include "../support/captured.hpp"
 
 namespace {
 
 using records::FieldDescriptor;
 using records::FormattedWriter;
-using records::FreeFormWriter;
-using records::IoItem;
+using records::WriteItem;
 using records::RecordFile;
 using records::RecordFormat;
 
-// Runs a write against a scratch file and returns the bytes written.
-template <class Write>
-std::string written(Write write) {
-  test_support::ScratchDir dir;
-  RecordFile file;
-  file.open(10, dir.file("out"), RecordFile::Direction::Write, false);
-  write(file);
-  file.close();
-  return dir.read("out");
-}
+using test_support::written;
 
 TEST(FormattedWriter, FormatReuseGivesOneRecordPerValue) {
   static constexpr FieldDescriptor fields[] = {FieldDescriptor::fixed(15, 6)};
@@ -57,7 +48,7 @@ TEST(FormattedWriter, LiteralsTextIntegersAndTheWalksEnd) {
       FieldDescriptor::literal(" IOS:"), FieldDescriptor::integer(5)};
   static constexpr RecordFormat format{error_line};
   std::int32_t status = 29;
-  const IoItem items[] = {IoItem::text("BeamIn.txt"), IoItem::integer(status)};
+  const WriteItem items[] = {WriteItem::text("BeamIn.txt"), WriteItem::integer(status)};
   std::string bytes = written([&](RecordFile& f) { FormattedWriter::write(f, format, items); });
   EXPECT_EQ(bytes, " <Eval>ERROR: Cannot Open File: BeamIn.txt IOS:   29\r\n");
   EXPECT_EQ(bytes.size(), 52u + 2u);
@@ -67,7 +58,7 @@ TEST(FormattedWriter, LiteralsTextIntegersAndTheWalksEnd) {
                                        FieldDescriptor::integer(3), FieldDescriptor::literal(";")};
   static constexpr RecordFormat pair_format{pairs};
   std::int32_t one = 1;
-  const IoItem single[] = {IoItem::integer(one)};
+  const WriteItem single[] = {WriteItem::integer(one)};
   EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, pair_format, single); }), "  1 =\r\n");
   EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, pair_format, {}); }), "\r\n");
 }
@@ -76,7 +67,7 @@ TEST(FormattedWriter, TextWidthsAndMovesRight) {
   static constexpr FieldDescriptor fields[] = {FieldDescriptor::text(6), FieldDescriptor::move_right(3),
                                         FieldDescriptor::text(2), FieldDescriptor::move_right(4)};
   static constexpr RecordFormat format{fields};
-  const IoItem items[] = {IoItem::text("abc"), IoItem::text("wxyz")};
+  const WriteItem items[] = {WriteItem::text("abc"), WriteItem::text("wxyz")};
   // A move right at the end never lengthens the record.
   EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, format, items); }), "   abc   wx\r\n");
 }
@@ -88,51 +79,57 @@ TEST(FormattedWriter, ReuseRestartsAtTheLastTopLevelGroup) {
                                         FieldDescriptor::end_group()};
   static constexpr RecordFormat format{fields};
   std::int32_t v[6] = {1, 2, 3, 4, 5, 6};
-  const IoItem items[] = {IoItem::integer(v[0]), IoItem::integer(v[1]), IoItem::integer(v[2]),
-                          IoItem::integer(v[3]), IoItem::integer(v[4]), IoItem::integer(v[5])};
+  const WriteItem items[] = {WriteItem::integer(v[0]), WriteItem::integer(v[1]), WriteItem::integer(v[2]),
+                          WriteItem::integer(v[3]), WriteItem::integer(v[4]), WriteItem::integer(v[5])};
   EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, format, items); }),
             "H 1  2  3\r\n  4  5\r\n  6\r\n");
 }
 
-TEST(FreeFormWriter, RecordsOfTextIntegersAndReals) {
-  float weight = 45.0f;
-  std::int32_t index = 7;
-  float angle = -2.5f;
-  float length = 1.0f;
-  std::string bytes = written([&](RecordFile& f) {
-    const IoItem heading[] = {IoItem::text("BAR ANGLES:")};
-    FreeFormWriter::write(f, heading);
-    FreeFormWriter::write(f, {});
-    const IoItem weight_line[] = {IoItem::text("WEIGHT = "), IoItem::real(weight)};
-    FreeFormWriter::write(f, weight_line);
-    const IoItem bar[] = {IoItem::integer(index), IoItem::real(angle), IoItem::real(length)};
-    FreeFormWriter::write(f, bar);
-  });
-  EXPECT_EQ(bytes,
-            " BAR ANGLES:\r\n"
-            " \r\n"
-            " WEIGHT =    45.00000    \r\n"
-            "            7  -2.500000       1.000000    \r\n");
+// A field memo as the writer's policy copies fields of its own Fw.d only;
+// the records are those of the writer without it.
+TEST(FormattedWriter, FieldMemoChangesNoRecord) {
+  static constexpr FieldDescriptor pair[] = {FieldDescriptor::fixed(15, 5, 2)};
+  static constexpr FieldDescriptor mixed[] = {FieldDescriptor::fixed(15, 5), FieldDescriptor::fixed(9, 2),
+                                              FieldDescriptor::integer(4)};
+  const std::vector<WriteItem> items = {WriteItem::real(6.5f),  WriteItem::real(-0.3f), WriteItem::integer(3),
+                                        WriteItem::real(6.5f),  WriteItem::real(6.5f),  WriteItem::real(0.0f),
+                                        WriteItem::real(-0.0f), WriteItem::real(-0.3f), WriteItem::integer(-7)};
+  for (const RecordFormat& format : {RecordFormat{pair}, RecordFormat{mixed}}) {
+    records::RememberedFields memo(records::FixedField(15, 5));
+    EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, format, items, memo); }),
+              written([&](RecordFile& f) { FormattedWriter::write(f, format, items); }));
+  }
 }
 
-TEST(StandardOutput, FirstCharacterIsCarriageControl) {
-  test_support::ScratchDir dir;
-  std::string path = dir.file("stdout");
-  std::fflush(stdout);
-  int saved = dup(1);
-  FILE* redirected = std::freopen(path.c_str(), "w", stdout);
-  ASSERT_NE(redirected, nullptr);
-  {
-    RecordFile console;
-    console.open_standard_output();
-    const IoItem line[] = {IoItem::text(" ABC")};
-    FreeFormWriter::write(console, line);  // " " + " ABC"
-    console.put_record(" ABC");
+// Formats of data fields of fixed widths alone take a walk of their own:
+// it must end records and the write where the general walk does.
+TEST(FormattedWriter, FormatsOfDataFieldsAlone) {
+  static constexpr FieldDescriptor pair[] = {FieldDescriptor::fixed(15, 5, 2)};
+  static constexpr FieldDescriptor mixed[] = {FieldDescriptor::fixed(15, 6), FieldDescriptor::integer(5)};
+  static constexpr FieldDescriptor integer[] = {FieldDescriptor::integer(5)};
+  const float r1 = 1.0f, r2 = 2.0f, r3 = 3.0f;
+  const std::int32_t seven = 7;
+  const struct {
+    const char* what;
+    RecordFormat format;
+    std::vector<WriteItem> items;
+    const char* bytes;
+  } cases[] = {
+      {"no items: one empty record", RecordFormat{pair}, {}, "\r\n"},
+      {"one item short of a pass", RecordFormat{pair}, {WriteItem::real(r1)}, "        1.00000\r\n"},
+      {"a pass and a half",
+       RecordFormat{pair},
+       {WriteItem::real(r1), WriteItem::real(r2), WriteItem::real(r3)},
+       "        1.00000        2.00000\r\n        3.00000\r\n"},
+      {"items end inside the second pass",
+       RecordFormat{mixed},
+       {WriteItem::real(r1), WriteItem::integer(seven), WriteItem::real(r2)},
+       "       1.000000    7\r\n       2.000000\r\n"},
+      {"item of another kind", RecordFormat{integer}, {WriteItem::real(r1)}, "*****\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, c.format, c.items); }), c.bytes) << c.what;
   }
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  EXPECT_EQ(dir.read("stdout"), " ABC\r\nABC\r\n");
 }
 
 }  // namespace

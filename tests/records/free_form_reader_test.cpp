@@ -1,4 +1,4 @@
-#include "records/free_form.hpp"
+#include "records/free_form_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "records/io_failure.hpp"
+#include "records/number_conversion.hpp"
 #include "records/number_scan.hpp"
 #include "../support/scratch_dir.hpp"
 
 namespace {
 
 using records::FreeFormReader;
-using records::IoItem;
+using records::ReadItem;
 using records::RecordFile;
 
 // An input file with the given bytes, opened for reading.
@@ -71,7 +72,7 @@ TEST(FreeFormReader, LabelAndValueRecords) {
     char label[20];
     std::memset(label, '#', sizeof label);
     float value = -1.0f;
-    const IoItem items[] = {IoItem::text(label, sizeof label), IoItem::real(value)};
+    const ReadItem items[] = {ReadItem::text(label, sizeof label), ReadItem::real(value)};
     EXPECT_EQ(FreeFormReader::read(in.file(), items, true), 0) << c.input;
     EXPECT_EQ(text(label, sizeof label), c.label) << c.input;
     EXPECT_EQ(value, c.value) << c.input;
@@ -102,7 +103,7 @@ TEST(FreeFormReader, RealTokenForms) {
   for (const auto& c : cases) {
     Input in(std::string(c.token) + "\n");
     float value = 123.0f;
-    const IoItem items[] = {IoItem::real(value)};
+    const ReadItem items[] = {ReadItem::real(value)};
     ASSERT_EQ(FreeFormReader::read(in.file(), items, true), 0) << c.token;
     EXPECT_EQ(value, c.value) << c.token;
     EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.token;
@@ -131,7 +132,7 @@ TEST(FreeFormReader, IntegerTokenForms) {
   for (const auto& c : cases) {
     Input in(std::string(c.input) + "\n");
     std::int32_t value = 99;
-    const IoItem items[] = {IoItem::integer(value)};
+    const ReadItem items[] = {ReadItem::integer(value)};
     EXPECT_EQ(FreeFormReader::read(in.file(), items, true), c.status) << c.input;
     EXPECT_EQ(value, c.value) << c.input;
   }
@@ -163,7 +164,7 @@ TEST(FreeFormReader, SeparatorsNullValuesRepeatsAndSlash) {
   for (const auto& c : cases) {
     Input in(std::string(c.input) + "\nnext\n");
     std::int32_t v[3] = {-1, -1, -1};
-    const IoItem items[] = {IoItem::integer(v[0]), IoItem::integer(v[1]), IoItem::integer(v[2])};
+    const ReadItem items[] = {ReadItem::integer(v[0]), ReadItem::integer(v[1]), ReadItem::integer(v[2])};
     EXPECT_EQ(FreeFormReader::read(in.file(), items, true), 0) << c.input;
     EXPECT_EQ(std::vector<std::int32_t>(v, v + 3), c.expected) << c.input;
   }
@@ -172,7 +173,7 @@ TEST(FreeFormReader, SeparatorsNullValuesRepeatsAndSlash) {
 TEST(FreeFormReader, RepeatedValueFillsReals) {
   Input in("3*2.5\n");
   float v[3] = {};
-  const IoItem items[] = {IoItem::real(v[0]), IoItem::real(v[1]), IoItem::real(v[2])};
+  const ReadItem items[] = {ReadItem::real(v[0]), ReadItem::real(v[1]), ReadItem::real(v[2])};
   ASSERT_EQ(FreeFormReader::read(in.file(), items, true), 0);
   EXPECT_EQ(v[0], 2.5f);
   EXPECT_EQ(v[1], 2.5f);
@@ -198,7 +199,7 @@ TEST(FreeFormReader, FailuresKeepUnfilledItemsAndReportStatus) {
     Input in(c.input);
     std::int32_t first = 0;
     float second = 0.0f;
-    const IoItem items[] = {IoItem::integer(first), IoItem::real(second)};
+    const ReadItem items[] = {ReadItem::integer(first), ReadItem::real(second)};
     EXPECT_EQ(FreeFormReader::read(in.file(), items, true), c.status) << c.input;
     EXPECT_EQ(first, c.first) << c.input;
     EXPECT_EQ(second, static_cast<float>(c.second)) << c.input;
@@ -213,7 +214,7 @@ TEST(FreeFormReader, FailureWithoutStatusIsFatalWithItsNumber) {
   for (const auto& c : cases) {
     Input in(c.input);
     float value = 0.0f;
-    const IoItem items[] = {IoItem::real(value)};
+    const ReadItem items[] = {ReadItem::real(value)};
     try {
       FreeFormReader::read(in.file(), items);
       ADD_FAILURE() << "no failure for " << c.input;
@@ -232,7 +233,7 @@ TEST(FreeFormReader, TextLengthLimit) {
       Input in((quoted ? "'" + value + "'" : value) + " 1\n");
       char label[20];
       float number = 0.0f;
-      const IoItem items[] = {IoItem::text(label, sizeof label), IoItem::real(number)};
+      const ReadItem items[] = {ReadItem::text(label, sizeof label), ReadItem::real(number)};
       int expected = n <= 2049 ? 0 : 59;
       EXPECT_EQ(FreeFormReader::read(in.file(), items, true), expected) << n << (quoted ? " quoted" : "");
     }
@@ -257,14 +258,14 @@ TEST(FreeFormReader, HostileBytesNeverCrash) {
   for (const auto& c : cases) {
     Input in(c.input);
     float value = 0.0f;
-    const IoItem items[] = {IoItem::real(value)};
+    const ReadItem items[] = {ReadItem::real(value)};
     EXPECT_EQ(FreeFormReader::read(in.file(), items, true), c.status) << c.input.substr(0, 20);
   }
 }
 
-// Tokens at the edges of the reader's one-pass path for plain numbers (a
-// sign, 1 to 19 digits, one point; integers up to 2147483647; reals of up to
-// seven significant digits times a power of ten from -10 to 10) and just past
+// Tokens at the edges of the conversion's short path for plain numbers (up
+// to 19 digits, one point; integers up to 2147483647; reals of up to seven
+// significant digits times a power of ten from -10 to 10) and just past
 // them: into a real item and into an integer item, each read must give the
 // status and the very value of the token scan and conversion, and go on after
 // the token.
@@ -283,23 +284,23 @@ TEST(FreeFormReader, PlainNumbersReadAsTheTokenConversionGives) {
   for (const char* token : tokens) {
     records::ScannedNumber number;
     const int scanned = records::scan_number(token, number);
-    float real_expected = 0.0f;
-    std::int32_t integer_expected = 0;
-    const int real_failure = scanned != 0 ? scanned : records::convert_real(number, real_expected);
-    const int integer_failure = scanned != 0 ? scanned : records::convert_integer(number, integer_expected);
+    const records::Converted<float> real_expected = records::convert_real(number);
+    const records::Converted<std::int32_t> integer_expected = records::convert_integer(number);
+    const int real_failure = scanned != 0 ? scanned : real_expected.failure;
+    const int integer_failure = scanned != 0 ? scanned : integer_expected.failure;
 
     for (bool as_real : {true, false}) {
       Input in(std::string(token) + " 5\n");
       float real = 99.0f;
       std::int32_t integer = 99;
       std::int32_t after = 99;
-      const IoItem items[] = {as_real ? IoItem::real(real) : IoItem::integer(integer), IoItem::integer(after)};
+      const ReadItem items[] = {as_real ? ReadItem::real(real) : ReadItem::integer(integer), ReadItem::integer(after)};
       const int status = FreeFormReader::read(in.file(), items, true);
       const int failure = as_real ? real_failure : integer_failure;
       ASSERT_EQ(status, failure != 0 ? records::status_of(failure) : 0) << token << (as_real ? " real" : " integer");
       if (failure != 0) continue;
-      if (as_real) EXPECT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(real_expected)) << token;
-      else EXPECT_EQ(integer, integer_expected) << token;
+      if (as_real) EXPECT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(real_expected.value)) << token;
+      else EXPECT_EQ(integer, integer_expected.value) << token;
       EXPECT_EQ(after, 5) << token;
     }
   }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "records/free_form.hpp"
 #include "records/io_failure.hpp"
+#include "records/record_buffer.hpp"
 #include "records/record_format.hpp"
+#include "../support/captured.hpp"
 #include "../support/scratch_dir.hpp"
 
 namespace {
@@ -136,9 +137,34 @@ TEST(RecordFileReading, SkippingOnAWriteConnectionFails) {
   }
 }
 
+TEST(RecordFileReading, FailuresAreStatusesUntilACallerAsksForNone) {
+  test_support::ScratchDir dir;
+  dir.write("in", "a\n\x1a\nb\n");
+  RecordFile file;
+  file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+  records::RecordRead r = file.read_record();
+  EXPECT_EQ(r.failure, 0);
+  EXPECT_EQ(r.text, "a");
+  EXPECT_EQ(file.read_record().failure, 24);  // the control-Z record
+  EXPECT_EQ(file.read_record().failure, 24);  // and it stays the end
+  try {
+    file.get_record();
+    ADD_FAILURE() << "no failure at the end";
+  } catch (const records::IoFailure& failure) {
+    EXPECT_EQ(failure.number(), 24);
+    EXPECT_EQ(failure.unit(), 10);
+  }
+  // A folder opens for reading but cannot be read.
+  RecordFile folder;
+  folder.open(10, dir.path().string(), RecordFile::Direction::Read, false);
+  EXPECT_EQ(folder.read_record().failure, 39);
+}
+
 TEST(RecordFileWriting, RecordsPutAtOnceAreThoseOfPutRecord) {
-  const std::string block = " one\r\n\r\n" + std::string(5000, 'w') + "\r\n two\r\n";
-  const std::vector<std::string> each = {" one", "", std::string(5000, 'w'), " two"};
+  const std::vector<std::string> each = {" one", "", std::string(5000, 'w'), " two", "line\nfeed inside"};
+  records::RecordBuffer block;
+  for (const auto& r : each) block.put_record(r);
+  records::RecordBuffer nothing;
   test_support::ScratchDir dir;
   {
     RecordFile at_once, one_by_one;
@@ -148,7 +174,9 @@ TEST(RecordFileWriting, RecordsPutAtOnceAreThoseOfPutRecord) {
     one_by_one.put_record(" first");
     at_once.put_records(block);  // grows the buffer past its inline part
     for (const auto& r : each) one_by_one.put_record(r);
-    at_once.put_records("");
+    at_once.put_records(nothing);
+    at_once.put_records(block);  // the same records again
+    for (const auto& r : each) one_by_one.put_record(r);
     at_once.put_record(" last");
     one_by_one.put_record(" last");
     at_once.close();
@@ -156,21 +184,39 @@ TEST(RecordFileWriting, RecordsPutAtOnceAreThoseOfPutRecord) {
   }
   EXPECT_EQ(dir.read("at_once"), dir.read("one_by_one"));
 
-  // On the standard output each record keeps its carriage control.
-  std::string path = dir.file("stdout");
-  std::fflush(stdout);
-  int saved = dup(1);
-  FILE* redirected = std::freopen(path.c_str(), "w", stdout);
-  ASSERT_NE(redirected, nullptr);
-  {
-    RecordFile console;
-    console.open_standard_output();
-    console.put_records(" one\r\n xy\r\n");
+  // On the standard output each record keeps its carriage control, found
+  // by the record's own length, not by looking for line feeds in it.
+  records::RecordBuffer lines;
+  lines.put_record(" one");
+  lines.put_record(" x\ny");
+  lines.put_record("");
+  EXPECT_EQ(test_support::captured_stream(1,
+                                          [&] {
+                                            RecordFile console;
+                                            console.open_standard_output();
+                                            console.put_records(lines);
+                                          }),
+            "one\r\nx\ny\r\n\r\n");
+}
+
+TEST(RecordFileWriting, WritingToAFileNotOpenForWritingFails) {
+  test_support::ScratchDir dir;
+  dir.write("in", "a\n");
+  RecordFile never_opened, input;
+  input.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+  records::RecordBuffer one;
+  one.put_record(" r");
+  for (RecordFile* file : {&never_opened, &input}) {
+    for (int way = 0; way < 2; ++way) {
+      try {
+        if (way == 0) file->put_record(" x");
+        else file->put_records(one);
+        ADD_FAILURE() << "writing did not fail";
+      } catch (const records::IoFailure& failure) {
+        EXPECT_EQ(failure.number(), 38);
+      }
+    }
   }
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  EXPECT_EQ(dir.read("stdout"), "one\r\nxy\r\n");
 }
 
 TEST(RecordFileOpening, StatusesOfOpenFailures) {

@@ -1,6 +1,7 @@
 #pragma once
-// Free-form records: values separated by blanks or commas, found and
-// converted by the reader; each item in the field of its kind by the writer.
+// Free-form reading: values separated by blanks or commas, found and
+// converted item by item.
+#include <cstddef>
 #include <span>
 
 #include "records/io_item.hpp"
@@ -19,14 +20,7 @@ class FreeFormReader {
   // ones; with want_status the status value is returned (-1 end of file,
   // 59 syntax error, 64 conversion error, 39 read error), otherwise the
   // failure is fatal (IoFailure).
-  static int read(RecordFile& file, std::span<const IoItem> items, bool want_status = false);
-};
-
-class FreeFormWriter {
- public:
-  // Writes one record: a blank, then each item in its field (text as it is,
-  // integers in 12 characters, reals in 15).
-  static void write(RecordFile& file, std::span<const IoItem> items);
+  static int read(RecordFile& file, std::span<const ReadItem> items, bool want_status = false);
 };
 
 }  // namespace records

@@ -1,0 +1,273 @@
+#include "records/free_form_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/io_failure.hpp"
+#include "records/number_conversion.hpp"
+#include "records/number_scan.hpp"
+
+// A read walks its items: for each, the scanner finds the next value (over
+// blanks, commas, line ends and repeat counts), and the value is put into the
+// item: a text as it is, a number scanned into its parts and converted. Every
+// failure on the way is a failure number returned up to read(), the one place
+// where it becomes a status or a fatal failure.
+
+namespace records {
+namespace {
+
+// What each character is to the scanner, one table lookup per character.
+enum CharacterClass : std::uint8_t { BLANK = 1, ENDS_VALUE = 2, DIGIT = 4, QUOTE = 8 };
+constexpr auto CLASSES = [] {
+  std::array<std::uint8_t, 256> c{};
+  c[' '] = c['\t'] = BLANK | ENDS_VALUE;
+  c[','] = c['/'] = ENDS_VALUE;
+  for (char d = '0'; d <= '9'; ++d) c[static_cast<unsigned char>(d)] = DIGIT;
+  c['\''] = c['"'] = QUOTE;
+  return c;
+}();
+bool is(char c, std::uint8_t classes) { return (CLASSES[static_cast<unsigned char>(c)] & classes) != 0; }
+bool is_blank(char c) { return is(c, BLANK); }
+bool ends_value(char c) { return is(c, ENDS_VALUE); }
+bool is_digit(char c) { return is(c, DIGIT); }
+bool is_quote(char c) { return is(c, QUOTE); }
+
+// One value as found in the input, before conversion to an item's kind.
+struct Value {
+  bool quoted = false;
+  std::string_view text;  // the characters of the value (quotes removed)
+};
+
+// What stands where the next item's value is looked for.
+enum class Place { Value, Null, Slash };
+
+// A repeat count "r*": r, and whether a value follows directly (else the r
+// values are null).
+struct Repeat {
+  std::uint64_t count = 0;  // 0: no repeat count
+  bool has_value = false;
+};
+
+class Scanner {
+ public:
+  explicit Scanner(RecordFile& file) : file_(file) {}
+
+  // Takes the read's first record.
+  int start() { return next_record(); }
+
+  // Moves to what stands for the next item: the start of a value, a null
+  // value (an empty place between separators) or a slash.
+  int find_value(Place& place) {
+    for (;;) {
+      while (at_ != end_ && is_blank(*at_)) ++at_;
+      if (at_ == end_) {
+        if (int failure = next_record()) return failure;  // the end of a record acts as a blank
+        continue;
+      }
+      const char c = *at_;
+      if (c == ',') {
+        ++at_;
+        if (after_value_) {
+          after_value_ = false;  // the separator that follows a value
+          continue;
+        }
+        place = Place::Null;
+        return 0;
+      }
+      place = c == '/' ? Place::Slash : Place::Value;
+      return 0;
+    }
+  }
+
+  // Takes the value at the current position: a quoted text (which may go on
+  // over the end of a record) or a run of characters up to a separator. A
+  // run of digits directly followed by an asterisk is a repeat count
+  // instead, and the value after it is taken by take_repeated_value.
+  int take_value(Value& v, Repeat& repeat) {
+    const char* const start = at_;
+    if (is_quote(*start)) return take_quoted(v);
+    const char* p = start;
+    while (p != end_ && is_digit(*p)) ++p;
+    if (p != end_ && *p == '*' && p != start) return take_repeat_count(p, repeat);
+    while (p != end_ && !ends_value(*p)) ++p;
+    at_ = p;
+    after_value_ = true;
+    v = Value{false, std::string_view(start, static_cast<std::size_t>(p - start))};
+    return 0;
+  }
+
+  // A plain number at the current position that ends at a separator or the
+  // end of the record: scanned into number, and the position moved past it.
+  // False (and nothing moved) for every other value.
+  bool take_plain_number(ScannedNumber& number) {
+    const char* const stop = scan_plain_number(at_, end_, number);
+    if (stop == nullptr || (stop != end_ && !ends_value(*stop))) return false;
+    at_ = stop;
+    after_value_ = true;
+    return true;
+  }
+
+  // The value after "r*": a quoted text or a run of characters up to a
+  // separator, never a repeat count again.
+  int take_repeated_value(Value& v) {
+    const char* const start = at_;
+    if (is_quote(*start)) return take_quoted(v);
+    while (at_ != end_ && !ends_value(*at_)) ++at_;
+    after_value_ = true;
+    v = Value{false, std::string_view(start, static_cast<std::size_t>(at_ - start))};
+    return 0;
+  }
+
+  // Keeps a copy of a value for the items of a repeat count, since the
+  // record it stands in may be left behind.
+  Value keep(const Value& v) {
+    if (!kept_ || v.text.data() != kept_->data()) kept_.emplace(v.text);
+    return Value{v.quoted, *kept_};
+  }
+
+ private:
+  int next_record() {
+    const RecordRead r = file_.read_record();
+    at_ = r.text.data();
+    end_ = at_ + r.text.size();
+    return r.failure;
+  }
+
+  // r of "r*", the digits from the current position up to the asterisk.
+  int take_repeat_count(const char* star, Repeat& repeat) {
+    constexpr std::uint64_t LIMIT = 1ULL << 40;  // more than any read's items
+    std::uint64_t r = 0;
+    for (const char* k = at_; k != star; ++k) {
+      if (r < LIMIT) r = r * 10 + static_cast<std::uint64_t>(*k - '0');
+    }
+    if (r == 0) return failure::SYNTAX_ERROR;
+    at_ = star + 1;
+    repeat.count = r;
+    repeat.has_value = at_ != end_ && !ends_value(*at_);
+    if (!repeat.has_value) after_value_ = true;  // r null values, then their separator
+    return 0;
+  }
+
+  int take_quoted(Value& v) {
+    const char delimiter = *at_++;
+    after_value_ = true;
+    if (!quoted_) quoted_.emplace();
+    std::string& quoted = *quoted_;
+    quoted.clear();
+    for (;;) {
+      if (at_ == end_) {
+        if (int failure = next_record()) return failure;  // the line end is not part of the value
+        continue;
+      }
+      const char d = *at_++;
+      if (d == delimiter) {
+        if (at_ != end_ && *at_ == delimiter) {
+          ++at_;  // a doubled delimiter stands for one
+        } else {
+          break;
+        }
+      }
+      if (quoted.size() == FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
+      quoted.push_back(d);
+    }
+    v = Value{true, quoted};
+    return 0;
+  }
+
+  RecordFile& file_;
+  // The rest of the current record.
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+  bool after_value_ = false;  // a value stands before, with no comma after it yet
+  // Made only when a quoted text or a repeat count occurs.
+  std::optional<std::string> quoted_;
+  std::optional<std::string> kept_;
+};
+
+// A text cut or filled up with blanks to the item's length.
+int assign_text(const ReadItem& item, const Value& v) {
+  if (v.text.size() > FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
+  const std::size_t n = std::min(v.text.size(), item.length());
+  if (n > 0) std::memcpy(item.text_target(), v.text.data(), n);
+  std::memset(item.text_target() + n, ' ', item.length() - n);
+  return 0;
+}
+
+// A scanned number converted to a numeric item's kind and put into it.
+[[gnu::always_inline]] inline int assign_number(const ReadItem& item, const ScannedNumber& number) {
+  if (item.kind() == ItemKind::Integer) {
+    const Converted<std::int32_t> c = convert_integer(number);
+    if (c.failure == 0) item.integer_target() = c.value;
+    return c.failure;
+  }
+  const Converted<float> c = convert_real(number);
+  if (c.failure == 0) item.real_target() = c.value;
+  return c.failure;
+}
+
+// Puts a value into an item: a text as it is, a number scanned into its
+// parts and converted to the item's kind.
+int assign(const ReadItem& item, const Value& v) {
+  if (item.kind() == ItemKind::Text) return assign_text(item, v);
+  if (v.quoted) return failure::SYNTAX_ERROR;
+  ScannedNumber number;
+  if (int failure = scan_number(v.text, number)) return failure;
+  return assign_number(item, number);
+}
+
+int read_items(RecordFile& file, std::span<const ReadItem> items) {
+  Scanner scanner(file);
+  if (int failure = scanner.start()) return failure;
+  std::uint64_t repeats_left = 0;
+  bool repeat_is_null = false;
+  Value repeated;
+  for (const ReadItem& item : items) {
+    if (repeats_left > 0) {
+      --repeats_left;
+      if (!repeat_is_null) {
+        if (int failure = assign(item, repeated)) return failure;
+      }
+      continue;
+    }
+    Place place;
+    if (int failure = scanner.find_value(place)) return failure;
+    if (place == Place::Slash) return 0;  // a slash ends the read
+    if (place == Place::Null) continue;
+    if (item.kind() != ItemKind::Text) {
+      // A plain number goes from its characters to the item in one pass.
+      ScannedNumber number;
+      if (scanner.take_plain_number(number)) {
+        if (int failure = assign_number(item, number)) return failure;
+        continue;
+      }
+    }
+    Value v;
+    Repeat repeat;
+    if (int failure = scanner.take_value(v, repeat)) return failure;
+    if (repeat.count > 0) {
+      repeats_left = repeat.count - 1;
+      repeat_is_null = !repeat.has_value;
+      if (repeat_is_null) continue;
+      if (int failure = scanner.take_repeated_value(v)) return failure;
+      repeated = scanner.keep(v);
+    }
+    if (int failure = assign(item, repeat.count > 0 ? repeated : v)) return failure;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int FreeFormReader::read(RecordFile& file, std::span<const ReadItem> items, bool want_status) {
+  const int failure = read_items(file, items);
+  if (failure == 0) return 0;
+  if (want_status) return status_of(failure);
+  file.fail(failure);
+}
+
+}  // namespace records

@@ -1,0 +1,67 @@
+#pragma once
+// The second stage of reading a number: a scanned number converted exactly
+// to an item's kind, the result and the failure together as a value.
+#include <cstdint>
+
+#include "records/io_failure.hpp"
+#include "records/number_scan.hpp"
+#include "records/powers_of_ten.hpp"
+
+namespace records {
+
+// The single-precision number nearest to the scanned value; 64 when the
+// magnitude is beyond the single-precision range. A magnitude below the
+// smallest subnormal number gives zero.
+Converted<float> convert_real(const ScannedNumber& number);
+
+// A 32-bit integer: an integer form must lie in range; a form with a point or
+// an exponent is converted as a double-precision real and truncated toward
+// zero; 64 when the result is out of range.
+Converted<std::int32_t> convert_integer(const ScannedNumber& number);
+
+namespace conversion_detail {
+
+// The numbers the short paths below leave (number_conversion.cpp). By
+// value, so that the number of a plain value never has to be in memory.
+Converted<float> convert_real_exactly(ScannedNumber number);
+Converted<std::int32_t> convert_integer_exactly(ScannedNumber number);
+
+// Short plain numbers, as every input of this system writes them: a
+// significand of at most 7 digits (after trailing zeros) and a power of ten
+// from -10 to 10 are both exact single-precision numbers, so one
+// single-precision multiply or divide gives the correctly rounded value, the
+// same as the exact conversion. False for every other number.
+inline bool convert_short(const ScannedNumber& n, float& magnitude) {
+  if (!n.significand_complete) return false;
+  std::uint64_t digits = n.significand;
+  std::int64_t power = n.exponent - static_cast<std::int64_t>(n.fraction_digits.size());
+  if (digits >= POW10_64[7]) {
+    for (; digits % 10 == 0; digits /= 10) ++power;
+    if (digits >= POW10_64[7]) return false;
+  }
+  if (power < -10 || power > 10) return false;
+  magnitude = digits == 0 ? 0.0f : short_decimal(static_cast<std::uint32_t>(digits), static_cast<int>(power));
+  return true;
+}
+
+}  // namespace conversion_detail
+
+// Inline, so that a reader goes from the token to the item in registers.
+inline Converted<float> convert_real(const ScannedNumber& number) {
+  float magnitude;
+  if (number.form != ScannedNumber::Form::Logical && conversion_detail::convert_short(number, magnitude))
+    return {number.negative ? -magnitude : magnitude, 0};
+  return conversion_detail::convert_real_exactly(number);
+}
+
+inline Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
+  // Plain integers in range.
+  if (number.form == ScannedNumber::Form::Integer && number.significand_complete &&
+      number.significand <= 2147483647u) {
+    const auto value = static_cast<std::int32_t>(number.significand);
+    return {number.negative ? -value : value, 0};
+  }
+  return conversion_detail::convert_integer_exactly(number);
+}
+
+}  // namespace records

@@ -1,0 +1,84 @@
+// The field memo: every field it gives is the rendering of its value.
+#include "records/remembered_fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records/render.hpp"
+
+namespace {
+
+std::string fixed(int w, int d, float v) {
+  std::string out(static_cast<std::size_t>(w), '?');
+  records::render_fixed(out.data(), records::FixedField(w, d), v);
+  return out;
+}
+
+std::string free_real(float v) {
+  std::string out(15, '?');
+  records::render_free_real(out.data(), v);
+  return out;
+}
+
+// Slot of a value in RememberedFields: the top five bits of the multiplicative
+// hash of its bits. Used to build values that fight for one slot.
+unsigned slot_of(float v) { return (std::bit_cast<std::uint32_t>(v) * 0x9E3779B1u) >> 27; }
+
+// Values that repeat, values of one slot that evict each other, both zeros,
+// NaN and the infinities: every field the memo gives must be the rendering.
+std::vector<float> memo_values() {
+  std::vector<float> values = {1.0f,  0.0f,  -0.0f, 1.0f,      0.0f,  -0.0f, 0.1585882e-1f, 7.0f,
+                               -0.3f, 7.0f,  -0.3f, 1.0e-7f,   1.0e7f, -1.0e20f,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 1.0e-40f};
+  // Three more values in the slot of 1.0, alternated with it.
+  const unsigned target = slot_of(1.0f);
+  int found = 0;
+  for (float v = 1.0f; found < 3; v = std::nextafter(v, 2.0f)) {
+    if (v != 1.0f && slot_of(v) == target) {
+      values.push_back(v);
+      values.push_back(1.0f);
+      ++found;
+    }
+  }
+  // And all again, after the evictions.
+  const std::size_t n = values.size();
+  values.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) values.push_back(values[i]);
+  return values;
+}
+
+TEST(RememberedFields, EveryFieldIsTheRenderingOfItsValue) {
+  records::RememberedFields free_form;
+  records::RememberedFields f15_5(records::FixedField(15, 5));
+  records::RememberedFields f8_2(records::FixedField(8, 2));
+  records::RememberedFields f16_6(records::FixedField(16, 6));
+  for (float v : memo_values()) {
+    std::string out(15, '?');
+    free_form.render(out.data(), v);
+    EXPECT_EQ(out, free_real(v)) << v;
+    out.assign(15, '?');
+    f15_5.render(out.data(), v);
+    EXPECT_EQ(out, fixed(15, 5, v)) << v;
+    out.assign(8, '?');
+    f8_2.render(out.data(), v);
+    EXPECT_EQ(out, fixed(8, 2, v)) << v;
+    out.assign(16, '?');
+    f16_6.render(out.data(), v);
+    EXPECT_EQ(out, fixed(16, 6, v)) << v;
+  }
+}
+
+TEST(RememberedFields, FieldsItCannotHoldAreRefused) {
+  EXPECT_THROW(records::RememberedFields(records::FixedField(7, 2)), std::invalid_argument);
+  EXPECT_THROW(records::RememberedFields(records::FixedField(17, 6)), std::invalid_argument);
+}
+
+}  // namespace
