@@ -63,12 +63,12 @@ py::dtype record_dtype(const std::vector<Field>& fields, std::size_t itemsize) {
     }
     offsets.append(f.offset);
   }
-  py::dict spec;
-  spec["names"] = names;
-  spec["formats"] = formats;
-  spec["offsets"] = offsets;
-  spec["itemsize"] = itemsize;
-  return py::dtype::from_args(spec);
+  py::dict layout;
+  layout["names"] = names;
+  layout["formats"] = formats;
+  layout["offsets"] = offsets;
+  layout["itemsize"] = itemsize;
+  return py::dtype::from_args(layout);
 }
 
 // Checks that `results` is a one-dimensional, C-contiguous, aligned and
