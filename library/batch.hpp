@@ -1,17 +1,14 @@
 #pragma once
 // The batch form of the library's evaluations: designs[i] into results[i],
-// the work cut into one contiguous slice per thread, on the kept threads
-// where they are free. Each design is evaluated
-// by the same function as the single form, so the thread count changes
-// nothing but the time.
+// the work cut into one contiguous slice per thread. Each design is
+// evaluated by the same function as the single form, so the thread count
+// changes nothing but the time.
 #include <algorithm>
 #include <cstddef>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "library/fp_environment.hpp"
 #include "library/worker_pool.hpp"
@@ -41,30 +38,8 @@ void evaluate_batch(const char* caller, std::span<const Design> designs, std::sp
     StandardFloatingPoint environment;
     for (std::size_t i = begin; i < end; ++i) results[i] = evaluate(designs[i]);
   };
-  if (count == 1) {
-    slice(0);
-    return;
-  }
   using Slice = decltype(slice);
-  auto run_slice = [](void* context, unsigned t) { (*static_cast<Slice*>(context))(t); };
-  if (run_on_kept_threads(caller, count, run_slice, &slice)) return;
-
-  // The kept threads are busy with another batch, or more threads are asked
-  // for than there are cores: this batch starts its own.
-  std::vector<std::thread> workers;
-  workers.reserve(count - 1);
-  try {
-    for (unsigned t = 1; t < count; ++t) workers.emplace_back(slice, t);
-  } catch (const std::system_error& e) {
-    // Wait for the slices already started before reporting: no thread may
-    // still write into the caller's results after the exception.
-    const std::size_t started = workers.size() + 1;
-    for (std::thread& w : workers) w.join();
-    throw std::system_error(e.code(), std::string(caller) + ": cannot start thread " + std::to_string(started + 1) +
-                                          " of " + std::to_string(count));
-  }
-  slice(0);
-  for (std::thread& w : workers) w.join();
+  run_slices(caller, count, [](void* context, unsigned t) { (*static_cast<Slice*>(context))(t); }, &slice);
 }
 
 }  // namespace structural::detail

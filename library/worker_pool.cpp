@@ -15,6 +15,13 @@
 namespace structural::detail {
 namespace {
 
+// A thread of a batch that the system would not start: thread `number` (1 is
+// the caller's own) of `count`.
+[[noreturn]] void cannot_start(const char* caller, const std::system_error& e, std::size_t number, unsigned count) {
+  throw std::system_error(e.code(), std::string(caller) + ": cannot start thread " + std::to_string(number) + " of " +
+                                        std::to_string(count));
+}
+
 class KeptThreads {
  public:
   KeptThreads() : owner_(::getpid()) {}
@@ -39,8 +46,7 @@ class KeptThreads {
       try {
         workers_.emplace_back([this, index, seen] { serve(index, seen); });
       } catch (const std::system_error& e) {
-        throw std::system_error(e.code(), std::string(caller) + ": cannot start thread " + std::to_string(index + 1) +
-                                              " of " + std::to_string(count));
+        cannot_start(caller, e, index + 1, count);
       }
       // A kept thread lives as long as the process.
       workers_.back().detach();
@@ -106,8 +112,9 @@ KeptThreads* kept_threads() {
   return kept;
 }
 
-}  // namespace
-
+// Runs the batch on the kept threads; false, having run nothing, when they
+// cannot serve it: another batch is using them, count is more than one per
+// core, or the process was forked from the one that started them.
 bool run_on_kept_threads(const char* caller, unsigned count, SliceJob job, void* context) {
   if (count > std::max(1u, std::thread::hardware_concurrency())) return false;
   KeptThreads* threads = kept_threads();
@@ -121,6 +128,32 @@ bool run_on_kept_threads(const char* caller, unsigned count, SliceJob job, void*
   threads->run(count, job, context);
   threads->release();
   return true;
+}
+
+// Runs the batch on threads of its own, started for it.
+void run_on_own_threads(const char* caller, unsigned count, SliceJob job, void* context) {
+  std::vector<std::thread> workers;
+  workers.reserve(count - 1);
+  try {
+    for (unsigned t = 1; t < count; ++t) workers.emplace_back(job, context, t);
+  } catch (const std::system_error& e) {
+    // Wait for the slices already started before reporting: no thread may
+    // still write into the caller's results after the exception.
+    for (std::thread& w : workers) w.join();
+    cannot_start(caller, e, workers.size() + 2, count);
+  }
+  job(context, 0);
+  for (std::thread& w : workers) w.join();
+}
+
+}  // namespace
+
+void run_slices(const char* caller, unsigned count, SliceJob job, void* context) {
+  if (count == 1) {
+    job(context, 0);
+    return;
+  }
+  if (!run_on_kept_threads(caller, count, job, context)) run_on_own_threads(caller, count, job, context);
 }
 
 }  // namespace structural::detail

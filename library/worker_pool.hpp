@@ -11,13 +11,13 @@ namespace structural::detail {
 // One slice of a batch: job(context, t) for slice t.
 using SliceJob = void (*)(void* context, unsigned slice);
 
-// Runs job(context, t) for t = 1 .. count-1 on kept threads and job(context,
-// 0) on the calling thread, and returns when every slice has ended. Returns
-// false, having run nothing, when the kept threads cannot serve this batch:
-// another batch is using them, count is more than one per core, or the
-// process was forked from the one that started them. Throws std::system_error
-// (naming `caller` and the thread) when a thread it needs cannot be started;
-// no slice has then run.
-bool run_on_kept_threads(const char* caller, unsigned count, SliceJob job, void* context);
+// Runs job(context, t) for every slice t = 0 .. count-1 and returns when
+// every slice has ended: slice 0 on the calling thread, the others on the
+// kept threads, or on threads started for this batch when the kept ones
+// cannot serve it (another batch is using them, count is more than one per
+// core, or the process was forked from the one that started them). Throws
+// std::system_error, naming `caller` and the thread, when a thread it needs
+// cannot be started; every slice already started has then ended.
+void run_slices(const char* caller, unsigned count, SliceJob job, void* context);
 
 }  // namespace structural::detail
