@@ -238,13 +238,9 @@ void length_extremes(Analysis& a, float& MINDIST, float& MAXDIST) {
 
 }  // namespace
 
-float SHDRCK2(float& p, const float& q, const float& r, std::uint32_t& GUARDS) {
-  return heron_altitude(p, q, r, GUARDS);
-}
-
 float SHDRCK2(float& p, const float& q, const float& r) {
   std::uint32_t unused = 0;
-  return SHDRCK2(p, q, r, unused);
+  return heron_altitude(p, q, r, unused);
 }
 
 void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,

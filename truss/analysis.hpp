@@ -16,9 +16,8 @@ struct AnalysisNotes {
 };
 
 // Altitude of the triangle with sides p, q, r onto side p (Heron's formula).
-// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage;
-// GUARDS gets the flag of each floor that acted.
-float SHDRCK2(float& p, const float& q, const float& r, std::uint32_t& GUARDS);
+// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage.
+// The analysis takes it inline and notes which floor acted.
 float SHDRCK2(float& p, const float& q, const float& r);
 
 // The evaluation of one design over its block, set up by SINIT_STATIK2:
