@@ -70,9 +70,12 @@ class RecordBuffer {
 
   // Bytes and record ends inside the object: every result file of this
   // system fits. Small, since the buffers live on the stack and each page of
-  // it a run touches is a page fault.
+  // it a run touches is a page fault; for the same reason the members a
+  // buffer always touches come first, then the record ends, then the bytes,
+  // so that a buffer holding a few records touches one or two pages.
   static constexpr std::size_t INLINE_BYTES = 4096;
   static constexpr std::size_t INLINE_RECORDS = 128;
+  using Bytes = ByteStore<INLINE_BYTES>;
 
   void grow_for(std::size_t length);
   void note_record_end() {
@@ -82,7 +85,6 @@ class RecordBuffer {
   void grow_ends();
 
   bool keep_ends_ = true;
-  ByteStore<INLINE_BYTES> bytes_;
   std::size_t end_ = 0;   // end of the last record's line end
   std::size_t room_ = 0;  // characters given for the record being laid out, plus one; 0 for none
   // Where each record ends (after its line end), so that the records are
@@ -92,6 +94,7 @@ class RecordBuffer {
   std::size_t ends_capacity_ = INLINE_RECORDS;
   std::unique_ptr<std::size_t[]> heap_ends_;
   std::size_t inline_ends_[INLINE_RECORDS];
+  Bytes bytes_;
 };
 
 }  // namespace records

@@ -147,9 +147,9 @@ void RecordFile::close() {
 }
 
 void RecordFile::reset_buffers() {
-  input_.reset();
-  begin_ = end_ = scanned_ = 0;
   records_.clear();
+  input_().reset();
+  begin_ = end_ = scanned_ = 0;
 }
 
 void RecordFile::fail(int failure_number) const {
@@ -185,23 +185,23 @@ bool RecordFile::cut_at(std::size_t length) const {
 
 int RecordFile::fill_input() {
   // Keep the unread bytes, moved to the front, and read more behind them.
-  char* data = input_.data();
+  char* data = input_().data();
   if (begin_ > 0) {
     std::memmove(data, data + begin_, end_ - begin_);
     end_ -= begin_;
     scanned_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == input_.capacity()) {
+  if (end_ == input_().capacity()) {
     // A record longer than any real input (an endless device, a file of
     // gigabytes with no line end) is a read failure, not a run that eats
     // all memory.
-    if (input_.capacity() >= MAX_RECORD_LENGTH) return failure::READ_ERROR;
-    input_.grow(std::min(2 * input_.capacity(), MAX_RECORD_LENGTH));
-    data = input_.data();
+    if (input_().capacity() >= MAX_RECORD_LENGTH) return failure::READ_ERROR;
+    input_().grow(std::min(2 * input_().capacity(), MAX_RECORD_LENGTH));
+    data = input_().data();
   }
   for (;;) {
-    ssize_t n = ::read(fd_, data + end_, input_.capacity() - end_);
+    ssize_t n = ::read(fd_, data + end_, input_().capacity() - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
       return failure::READ_ERROR;
@@ -216,9 +216,9 @@ RecordRead RecordFile::read_record_further() {
   if (!reading_) return {{}, failure::END_OF_FILE};
   std::size_t line_end;
   for (;;) {
-    const void* lf = std::memchr(input_.data() + scanned_, LINE_FEED, end_ - scanned_);
+    const void* lf = std::memchr(input_().data() + scanned_, LINE_FEED, end_ - scanned_);
     if (lf != nullptr) {
-      line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - input_.data());
+      line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - input_().data());
       break;
     }
     scanned_ = end_;
@@ -231,7 +231,7 @@ RecordRead RecordFile::read_record_further() {
       break;
     }
   }
-  const char* data = input_.data();
+  const char* data = input_().data();
   std::size_t start = begin_;
   std::size_t stop = line_end;
   begin_ = scanned_ = line_end < end_ ? line_end + 1 : end_;
@@ -253,7 +253,7 @@ void RecordFile::skip_records(int count) {
     // over here; every other record (one still to be read in, the last line
     // of the file, a control-Z record) and every failure is left to
     // get_record.
-    const char* data = input_.data();
+    const char* data = input_().data();
     const void* lf = reading_ ? std::memchr(data + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
     if (lf == nullptr || data[begin_] == END_OF_FILE_MARK) {
       get_record();

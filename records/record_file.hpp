@@ -62,7 +62,7 @@ class RecordFile {
   // the end) in read_record_further.
   RecordRead read_record() {
     if (reading_) {
-      const char* const data = input_.data();
+      const char* const data = input_().data();
       if (const void* lf = std::memchr(data + scanned_, LINE_FEED, end_ - scanned_)) {
         const std::size_t start = begin_;
         const std::size_t line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
@@ -120,11 +120,6 @@ class RecordFile {
   static constexpr char CARRIAGE_RETURN = '\r';
   static constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
 
-  // Input bytes kept inside the object: the input files of this system fit,
-  // so a run allocates nothing for them (a longer input is read in pieces;
-  // only a longer record moves to the heap).
-  static constexpr std::size_t INLINE_INPUT = 4096;
-
   RecordRead read_record_further();
   RecordRead end_by_eof_record() {
     reading_ = false;
@@ -147,13 +142,20 @@ class RecordFile {
   bool at_end_ = false;   // the file has no more bytes to read
   std::string name_;
   // Reading: the bytes read and not yet consumed.
-  ByteStore<INLINE_INPUT> input_;
   std::size_t begin_ = 0;    // start of the unread bytes
   std::size_t end_ = 0;      // end of the bytes read
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
   // Writing: the records ended so far (on the standard output, the one being
   // sent out), as bytes only.
   RecordBuffer records_{RecordBuffer::BytesOnly{}};
+
+  // A file is read or written, never both, so the input bytes are kept in
+  // the bytes of the records: every input file of this system fits inside
+  // the object, and a run reading a file and then writing one touches the
+  // same memory for both (a longer input is read in pieces; only a longer
+  // record moves to the heap).
+  RecordBuffer::Bytes& input_() { return records_.bytes_; }
+  const RecordBuffer::Bytes& input_() const { return records_.bytes_; }
 };
 
 }  // namespace records

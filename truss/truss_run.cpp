@@ -56,17 +56,21 @@ structural::truss::Design design_of(const TrussInput& in) {
 }
 
 int run_latticemass() {
-  RecordFile input;
-  if (input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
-    RecordFile console;
-    console.open_standard_output();
-    records::FreeFormWriter<>().record(console, "ERROR OPENING INPUT FILE weight.inp");
-    // A failed evaluation must not look like a good one to the driver.
-    return 1;
-  }
   TrussInput in;
-  read_truss_input(input, in);
-  input.close();
+  {
+    // The input file is closed, and its memory free for the result files,
+    // before the evaluation.
+    RecordFile input;
+    if (input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
+      RecordFile console;
+      console.open_standard_output();
+      records::FreeFormWriter<>().record(console, "ERROR OPENING INPUT FILE weight.inp");
+      // A failed evaluation must not look like a good one to the driver.
+      return 1;
+    }
+    read_truss_input(input, in);
+    input.close();
+  }
 
   const structural::truss::Result result = structural::truss::evaluate(design_of(in));
 
