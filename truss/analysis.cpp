@@ -187,7 +187,7 @@ void wall_post_force(Analysis& a) {
 // the radius (its weights are never used), pass 2 at both.
 void size_bars(Analysis& a, float& WEIGHT, std::span<float, NUM_BARS> RADII, AnalysisNotes& NOTES) {
   BarSize SIZES[NUM_BARS];
-  for (int b = 1; b <= NUM_BARS; ++b) SIZES[b - 1] = size_bar(a.F(b), a.L(b));
+  size_bars(a.F_TABLE, a.LENGTHS, SIZES);
   float R = 0.0f;
   for (int b = 1; b <= NUM_BARS; ++b) {
     const BarSize& size = SIZES[b - 1];
