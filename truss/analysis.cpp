@@ -37,12 +37,18 @@ struct Analysis {
   std::span<float, NUM_BARS> LENGTHS;
   float DX_TABLE[NUM_BARS];
   float F_TABLE[NUM_BARS];
+  // The loads and the lever arms of whole panel lengths in double, as every
+  // moment sum takes them, converted and multiplied once for all the sums.
+  double LOAD_TABLE[NUM_LOADS];        // double(P(m))
+  double ARM_TABLE[NUM_PANELS + 1];    // double(v) * double(PL), v = 0..6
   std::uint32_t GUARDS = 0;
 
   float X(int n) const { return STATIK.NODE_X[n - 1]; }
   float Y(int n) const { return STATIK.NODE_Y[n - 1]; }
   float P(int m) const { return STATIK.NODE_LOADS[m - 1]; }
   float DX(int b) const { return DX_TABLE[b - 1]; }
+  double LOAD(int m) const { return LOAD_TABLE[m - 1]; }
+  double ARM(int v) const { return ARM_TABLE[v]; }
   float& L(int b) { return LENGTHS[b - 1]; }
   float& F(int b) { return F_TABLE[b - 1]; }
   float altitude(int p, int q, int r);
@@ -109,7 +115,8 @@ void tip_forces(Analysis& a, float PL) {
 // Each force comes from the moment, about one node, of the loads outboard of
 // a cut, plus a force already known. Load P(k+1-v) sits at node 2(k-v) (node
 // 1 for v = k), v panel lengths outboard of node 2k.
-void panel_forces(Analysis& a, int k, float PL) {
+template <int k>
+void panel_forces(Analysis& a, float PL) {
   const int post = 4 * k - 1;
   const int chord = 4 * k;
   const int diagonal = 4 * k + 1;
@@ -121,7 +128,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // height, floored so a node on or below the chord gives a finite force.
   float S1 = 0.0f;
   for (int v = 0; v <= k; ++v) {
-    S1 = stored(double(S1) + (double(v) * double(PL) + double(a.DX(diagonal))) * double(a.P(k + 1 - v)));
+    S1 = stored(double(S1) + (a.ARM(v) + double(a.DX(diagonal))) * a.LOAD(k + 1 - v));
   }
   float d = a.Y(next);
   if (d < LEVER_FLOOR) {
@@ -134,7 +141,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // from the shaped chord.
   float S2 = 0.0f;
   for (int n = 1; n <= k; ++n) {
-    S2 = stored(double(S2) + (double(n) * double(a.P(k + 1 - n))) * double(PL));
+    S2 = stored(double(S2) + (double(n) * a.LOAD(k + 1 - n)) * double(PL));
   }
   {
     float h = a.altitude(shaped, diagonal, post);
@@ -146,7 +153,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // lever arm is the distance of node 2k+1 from the diagonal.
   float S3 = 0.0f;
   for (int v = 0; v <= k; ++v) {
-    S3 = stored(double(S3) + (double(v) * double(PL) + double(a.DX(post))) * double(a.P(k + 1 - v)));
+    S3 = stored(double(S3) + (a.ARM(v) + double(a.DX(post))) * a.LOAD(k + 1 - v));
   }
   S3 = stored(double(a.F(chord)) * double(a.Y(upper)) + double(S3));
   {
@@ -160,7 +167,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // 2k+3 from the post.
   float S4 = 0.0f;
   for (int n = 1; n <= k; ++n) {
-    S4 = stored(double(S4) + (double(n) * double(PL) + double(a.DX(diagonal))) * double(a.P(k + 1 - n)));
+    S4 = stored(double(S4) + (a.ARM(n) + double(a.DX(diagonal))) * a.LOAD(k + 1 - n));
   }
   const float Fc = (k == 1) ? a.F(1) : a.F(4 * k - 4);
   S4 = stored(double(Fc) * double(a.Y(next)) + double(S4));
@@ -252,9 +259,16 @@ void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], floa
   place_design_nodes(STATIK, DESIGN, PL, TH);
 
   Analysis a(STATIK, LENGTHS);
+  for (int m = 1; m <= NUM_LOADS; ++m) a.LOAD_TABLE[m - 1] = double(a.P(m));
+  for (int v = 0; v <= NUM_PANELS; ++v) a.ARM_TABLE[v] = double(v) * double(PL);
   bar_geometry(a);
   tip_forces(a, PL);
-  for (int k = 1; k <= NUM_PANELS; ++k) panel_forces(a, k, PL);
+  panel_forces<1>(a, PL);
+  panel_forces<2>(a, PL);
+  panel_forces<3>(a, PL);
+  panel_forces<4>(a, PL);
+  panel_forces<5>(a, PL);
+  panel_forces<6>(a, PL);
   wall_post_force(a);
   size_bars(a, WEIGHT, RADII, NOTES);
   bar_angles(a, ANGLES);

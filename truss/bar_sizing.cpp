@@ -112,58 +112,68 @@ void tube_radii_pair(Lanes G, Lanes& A, LaneMask& SETTLED) {
   SETTLED = settled;
 }
 
-// What one bar's stress and buckling checks ask for, short of a tube's
-// buckling iteration.
-struct Checks {
-  bool tension;         // a solid rod of radius rs, whatever its length
-  bool stress_solid;    // the stress check asks for a rod of radius rs
-  bool buckling_solid;  // the buckling check asks for a rod, else a tube
-  float rs;             // radius the stress check asks for
-  float g;              // what (outer radius)^4 - (inner radius)^4 must reach
+// The stress check of a bar in compression (also zero and not-a-number
+// force): q is the required area over pi; a rod up to the area of the tube
+// wall alone, a tube of wall t beyond it.
+struct StressCheck {
+  bool solid;  // a rod of radius r, else a tube of inner radius r
+  float r;
 };
 
-inline Checks check_bar(float F, float L) {
-  Checks c{};
-  if (F < 0.0f) {
-    // Tension: a solid rod carrying the force at the allowable stress.
-    c.tension = true;
-    c.rs = stored(std::sqrt(double(-F) / double(PI) / double(SIGMA)));
-    return c;
-  }
-  // Compression (also zero and not-a-number). Stress check: q is the
-  // required area over pi; a rod up to the area of the tube wall alone,
-  // a tube of wall t beyond it.
+inline StressCheck stress_check(float F) {
   const float q = stored(double(F) / double(PI) / double(SIGMA));
-  c.stress_solid = q < T2;
-  c.rs = c.stress_solid ? stored(std::sqrt(double(q))) : stored((double(q) - double(T2)) * 0.5 / double(T));
-
-  // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must reach
-  // for the Euler load of the pin-ended bar to equal F.
-  c.g = stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
-  c.buckling_solid = c.g <= T4;
-  return c;
+  if (q < T2) return {true, stored(std::sqrt(double(q)))};
+  return {false, stored((double(q) - double(T2)) * 0.5 / double(T))};
 }
 
-// Whether the bar's buckling check asks for a tube, whose inner radius comes
-// from the tube iteration.
-bool needs_tube_iteration(const Checks& c) { return !c.tension && !c.buckling_solid; }
-
-// The bar's size from its checks and, for a bar that needs it, the tube
-// iteration's radius and whether it settled.
-inline BarSize governing_size(const Checks& c, float tube_radius, bool settled) {
-  if (c.tension) return BarSize{true, c.rs, true};
-  const float rs = c.rs;
-  const float rb = c.buckling_solid ? stored(std::pow(double(c.g), 0.25)) : tube_radius;
-
-  // Either check asking for a tube makes the bar a tube; where both give the
-  // same kind, the larger radius governs.
-  BarSize size{c.stress_solid && c.buckling_solid, 0.0f, c.buckling_solid || settled};
-  if (c.stress_solid == c.buckling_solid) {
-    size.r = (rs < rb) ? rb : rs;
+// Either check asking for a tube makes the bar a tube; where both give the
+// same kind, the larger radius governs. rb is the buckling check's radius.
+inline BarSize governing_size(StressCheck stress, bool buckling_solid, float rb, bool settled) {
+  const float rs = stress.r;
+  float r;
+  if (stress.solid == buckling_solid) {
+    r = (rs < rb) ? rb : rs;
   } else {
-    size.r = c.stress_solid ? rb : rs;
+    r = stress.solid ? rb : rs;
   }
-  return size;
+  return BarSize{stress.solid && buckling_solid, r, settled};
+}
+
+// size_bar for each of up to NUM_BARS bars: every bar's checks first; a bar
+// whose buckling check asks for a tube waits for its tube iteration, and the
+// tubes then go two at a time.
+void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> SIZES) {
+  std::size_t tubes = 0;
+  std::size_t tube_bar[NUM_BARS];
+  StressCheck tube_stress[NUM_BARS];
+  float G[NUM_BARS];
+  for (std::size_t b = 0; b < FORCES.size(); ++b) {
+    const float F = FORCES[b];
+    const float L = LENGTHS[b];
+    if (F < 0.0f) {
+      // Tension: a solid rod carrying the force at the allowable stress.
+      SIZES[b] = BarSize{true, stored(std::sqrt(double(-F) / double(PI) / double(SIGMA))), true};
+      continue;
+    }
+    const StressCheck stress = stress_check(F);
+    // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must
+    // reach for the Euler load of the pin-ended bar to equal F.
+    const float g = stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
+    if (g <= T4) {
+      SIZES[b] = governing_size(stress, true, stored(std::pow(double(g), 0.25)), true);
+      continue;
+    }
+    tube_bar[tubes] = b;
+    tube_stress[tubes] = stress;
+    G[tubes] = g;
+    ++tubes;
+  }
+  float A[NUM_BARS];
+  bool SETTLED[NUM_BARS];
+  tube_radii_for_buckling({G, tubes}, {A, tubes}, {SETTLED, tubes});
+  for (std::size_t t = 0; t < tubes; ++t) {
+    SIZES[tube_bar[t]] = governing_size(tube_stress[t], false, A[t], SETTLED[t]);
+  }
 }
 
 }  // namespace
@@ -184,35 +194,14 @@ void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, s
 }
 
 BarSize size_bar(const float& FORCE, const float& LENGTH) {
-  const Checks c = check_bar(FORCE, LENGTH);
-  float a = 0.0f;
-  bool settled = true;
-  if (needs_tube_iteration(c)) tube_radii_for_buckling({&c.g, 1}, {&a, 1}, {&settled, 1});
-  return governing_size(c, a, settled);
+  BarSize size;
+  size_each_bar({&FORCE, 1}, {&LENGTH, 1}, {&size, 1});
+  return size;
 }
 
 void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, NUM_BARS> LENGTHS,
                std::span<BarSize, NUM_BARS> SIZES) {
-  // Every bar's checks first, then the tubes' iterations two at a time.
-  Checks checks[NUM_BARS];
-  float G[NUM_BARS];
-  int tubes = 0;
-  for (int b = 0; b < NUM_BARS; ++b) {
-    checks[b] = check_bar(FORCES[b], LENGTHS[b]);
-    if (needs_tube_iteration(checks[b])) G[tubes++] = checks[b].g;
-  }
-  float A[NUM_BARS];
-  bool SETTLED[NUM_BARS];
-  tube_radii_for_buckling({G, std::size_t(tubes)}, {A, std::size_t(tubes)}, {SETTLED, std::size_t(tubes)});
-  int t = 0;
-  for (int b = 0; b < NUM_BARS; ++b) {
-    if (needs_tube_iteration(checks[b])) {
-      SIZES[b] = governing_size(checks[b], A[t], SETTLED[t]);
-      ++t;
-    } else {
-      SIZES[b] = governing_size(checks[b], 0.0f, true);
-    }
-  }
+  size_each_bar(FORCES, LENGTHS, SIZES);
 }
 
 void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {
