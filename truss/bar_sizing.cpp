@@ -56,13 +56,16 @@ inline Lanes stored(Lanes x) {
 #endif
 }
 
-inline bool both(LaneMask m) {
+// Bit l set where lane l of the mask is: the lanes' flags as one small
+// integer.
+inline int lane_bits(LaneMask m) {
 #if defined(__SSE2__)
-  return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) == 3;
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m));
 #else
-  return (m[0] & m[1]) != 0;
+  return int(m[0] & 1) | int(m[1] & 2);
 #endif
 }
+constexpr int BOTH_LANES = 3;
 
 // The powers and the slope at the start a = 0.2 are the same for every tube:
 // they are worked out here, at compile time, in the double-precision
@@ -75,6 +78,13 @@ constexpr double START_INNER2 = START * START;
 constexpr double START_POWERS = (START_OUTER2 * START_OUTER2) - (START_INNER2 * START_INNER2);
 constexpr float START_SLOPE = stored(((START_OUTER * START_OUTER2) * 4.0) - ((START * START_INNER2) * 4.0));
 
+// The step of each lane that has not settled, +0 in a settled lane: a - +0
+// is a for every radius (-0, infinities and NaNs too), so a settled lane
+// keeps its radius through the other lane's updates.
+inline Lanes unless_settled(LaneMask settled, Lanes step) {
+  return reinterpret_cast<Lanes>(~settled & reinterpret_cast<LaneMask>(step));
+}
+
 // Inner radius a of a tube with (a + t)^4 - a^4 = g, by Newton's method from
 // a = 0.2, for the two tubes in the lanes of G. The outer and inner powers
 // are kept in double so the difference of two nearly equal fourth powers
@@ -82,7 +92,8 @@ constexpr float START_SLOPE = stored(((START_OUTER * START_OUTER2) * 4.0) - ((ST
 // from the start above the root the residual falls towards 0 from above.
 // A lane whose residual is below the tolerance keeps its radius while the
 // other lane goes on (its residual, made again from the same radius, stays
-// below); without convergence the 25th update is used, and SETTLED says so.
+// below); without convergence the 25th update is used. SETTLED gets bit l
+// set where lane l settled (lane_bits).
 //
 // The slope (a + t)^3 * 4 - a^3 * 4 is formed as ((a + t)^3 - a^3) * 4, one
 // multiplication less and the same value: scaling by 4 is exact and commutes
@@ -91,25 +102,27 @@ constexpr float START_SLOPE = stored(((START_OUTER * START_OUTER2) * 4.0) - ((ST
 // between 2^-447 and 2^385 in magnitude, or are zero, infinite or NaN, so
 // their difference is exact zero or at least 2^-499, far from the subnormal
 // and overflow ranges of double; infinities and NaNs give NaN in both forms.
-void tube_radii_pair(Lanes G, Lanes& A, LaneMask& SETTLED) {
+void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
   Lanes a = {START, START};
-  Lanes residual = stored(START_POWERS - G);
-  LaneMask settled = residual < double(TOLERANCE);
-  if (!both(settled)) {
-    a = settled ? a : stored(START - residual / double(START_SLOPE));
+  const Lanes first_residual = stored(START_POWERS - G);
+  LaneMask settled = first_residual < double(TOLERANCE);
+  int settled_lanes = lane_bits(settled);
+  if (settled_lanes != BOTH_LANES) {
+    a = stored(START - unless_settled(settled, first_residual / double(START_SLOPE)));
     for (int update = 1; update < MAX_UPDATES; ++update) {
       const Lanes m = a + double(T);
       const Lanes m2 = m * m;
       const Lanes a2 = a * a;
-      residual = stored(((m2 * m2) - (a2 * a2)) - G);
+      const Lanes residual = stored(((m2 * m2) - (a2 * a2)) - G);
       settled = residual < double(TOLERANCE);
-      if (both(settled)) break;
+      settled_lanes = lane_bits(settled);
+      if (settled_lanes == BOTH_LANES) break;
       const Lanes d = stored(((m * m2) - (a * a2)) * 4.0);
-      a = settled ? a : stored(a - residual / d);
+      a = stored(a - unless_settled(settled, residual / d));
     }
   }
   A = a;
-  SETTLED = settled;
+  SETTLED = settled_lanes;
 }
 
 // The stress check of a bar in compression (also zero and not-a-number
@@ -184,12 +197,12 @@ void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, s
     // An odd last tube fills both lanes.
     const std::size_t j = (i + 1 < n) ? i + 1 : i;
     Lanes a;
-    LaneMask settled;
+    int settled;
     tube_radii_pair(Lanes{G[i], G[j]}, a, settled);
     RADII[i] = static_cast<float>(a[0]);
-    SETTLED[i] = settled[0] != 0;
+    SETTLED[i] = (settled & 1) != 0;
     RADII[j] = static_cast<float>(a[1]);
-    SETTLED[j] = settled[1] != 0;
+    SETTLED[j] = (settled & 2) != 0;
   }
 }
 
