@@ -191,27 +191,30 @@ void wall_post_force(Analysis& a) {
 // sets the lower limit a bar's radius is raised to, so each bar's stress and
 // buckling checks are made once and finished in each pass against that
 // pass's reference: the same values as sizing it twice. Pass 1 looks only at
-// the radius (its weights are never used), pass 2 at both.
+// the radius (its weights are never used), pass 2 at both, and notes each
+// bar's kind.
 void size_bars(Analysis& a, float& WEIGHT, std::span<float, NUM_BARS> RADII, AnalysisNotes& NOTES) {
   BarSize SIZES[NUM_BARS];
   size_bars(a.F_TABLE, a.LENGTHS, SIZES);
   float R = 0.0f;
-  for (int b = 1; b <= NUM_BARS; ++b) {
-    const BarSize& size = SIZES[b - 1];
+  for (const BarSize& size : SIZES) {
     const float reference = 0.0f;
     const float radius = size.solid ? lower_limited(size, reference) : reference;
     if (radius > R) R = radius;
+  }
+  // The weight is added up here and stored once.
+  float weight = 0.0f;
+  for (int b = 1; b <= NUM_BARS; ++b) {
+    const BarSize& size = SIZES[b - 1];
+    float BAR_WEIGHT;
+    float radius = R;
+    finish_bar(size, a.L(b), BAR_WEIGHT, radius);
+    RADII[b - 1] = radius;
+    weight = stored(double(BAR_WEIGHT) + double(weight));
     if (!size.settled) a.GUARDS |= Guard::tube_unsettled;
     NOTES.TUBE[b - 1] = !size.solid;
   }
-  float BAR_WEIGHT = 0.0f;
-  WEIGHT = 0.0f;
-  for (int b = 1; b <= NUM_BARS; ++b) {
-    float radius = R;
-    finish_bar(SIZES[b - 1], a.L(b), BAR_WEIGHT, radius);
-    RADII[b - 1] = radius;
-    WEIGHT = stored(double(BAR_WEIGHT) + double(WEIGHT));
-  }
+  WEIGHT = weight;
   NOTES.REFERENCE_RADIUS = R;
 }
 
@@ -235,12 +238,14 @@ void bar_angles(Analysis& a, std::span<float, NUM_ANGLES> ANGLES) {
 
 // Shortest and longest bar, after the zero-length floors of the altitudes.
 void length_extremes(Analysis& a, float& MINDIST, float& MAXDIST) {
-  MINDIST = a.L(1);
-  MAXDIST = a.L(1);
+  float shortest = a.L(1);
+  float longest = a.L(1);
   for (int b = 2; b <= NUM_BARS; ++b) {
-    if (a.L(b) < MINDIST) MINDIST = a.L(b);
-    if (a.L(b) > MAXDIST) MAXDIST = a.L(b);
+    if (a.L(b) < shortest) shortest = a.L(b);
+    if (a.L(b) > longest) longest = a.L(b);
   }
+  MINDIST = shortest;
+  MAXDIST = longest;
 }
 
 }  // namespace
