@@ -152,9 +152,9 @@ inline BarSize governing_size(StressCheck stress, bool buckling_solid, float rb,
   return BarSize{stress.solid && buckling_solid, r, settled};
 }
 
-// size_bar for each of up to NUM_BARS bars: every bar's checks first; a bar
-// whose buckling check asks for a tube waits for its tube iteration, and the
-// tubes then go two at a time.
+// size_bar for each of the bars (at most NUM_BARS): every bar's checks
+// first; a bar whose buckling check asks for a tube waits for its tube
+// iteration, and the waiting tubes then go two at a time, in bar order.
 void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> SIZES) {
   std::size_t tubes = 0;
   std::size_t tube_bar[NUM_BARS];

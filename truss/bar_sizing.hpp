@@ -22,10 +22,11 @@ BarSize size_bar(const float& FORCE, const float& LENGTH);
 void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, NUM_BARS> LENGTHS,
                std::span<BarSize, NUM_BARS> SIZES);
 
-// The buckling iteration of a tube: for each G[i], the inner radius RADII[i]
-// of the tube with (inner radius + t)^4 - (inner radius)^4 = G[i], and
-// SETTLED[i] false where it used all its updates. The tubes go two at a time;
-// each gets the radius it would get on its own.
+// The buckling iteration of a tube, Newton's method from an inner radius of
+// 0.2: for each G[i], the inner radius RADII[i] of the tube with
+// (inner radius + t)^4 - (inner radius)^4 = G[i], and SETTLED[i] false where
+// it used all its updates. The tubes go two at a time; each gets the radius
+// it would get on its own.
 void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, std::span<bool> SETTLED);
 
 // Material and section constants of the finish, each the single-precision
