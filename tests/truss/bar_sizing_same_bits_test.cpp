@@ -106,11 +106,15 @@ int expect_same_tube_radii(std::vector<float> G) {
 }
 
 TEST(TubeIterationSameBits, EveryNineHundredNinetySeventhFloat) {
-  // Every 997th bit pattern (so that the low mantissa bits vary too) from +0 to +infinity and on through the
-  // NaNs; a sparser sample of negative g (which the checks never hand on:
-  // it has no root above -t/2, and most of it does not settle).
+  // Every 997th bit pattern (so that the low mantissa bits vary too) from
+  // t^4, where the checks begin to hand g on, to +infinity and on through
+  // the NaNs. More sparsely the g the checks never hand on, which still
+  // iterates (to the negative roots): up to t^4, and below zero, where most
+  // does not settle.
+  const std::uint32_t t4 = bits(1.0000002e-12f);
   std::vector<float> G;
-  for (std::uint32_t b = 0; b < 0x80000000u; b += 997) G.push_back(from_bits(b));
+  for (std::uint32_t b = 0; b < t4; b += 9973) G.push_back(from_bits(b));
+  for (std::uint32_t b = t4; b < 0x80000000u; b += 997) G.push_back(from_bits(b));
   for (std::uint64_t b = 0x80000000u; b <= 0xFFFFFFFFu; b += 100003) G.push_back(from_bits(std::uint32_t(b)));
   const int unsettled = expect_same_tube_radii(G);
   EXPECT_GT(unsettled, 0);
