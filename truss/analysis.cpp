@@ -114,7 +114,8 @@ void tip_forces(Analysis& a, float PL) {
 // 2k, 2k+1, 2k+3 is bounded by the post, the diagonal and the shaped chord.
 // Each force comes from the moment, about one node, of the loads outboard of
 // a cut, plus a force already known. Load P(k+1-v) sits at node 2(k-v) (node
-// 1 for v = k), v panel lengths outboard of node 2k.
+// 1 for v = k), v panel lengths outboard of node 2k. Each panel is its own
+// instance, so that its sums are laid out term by term for their fixed length.
 template <int k>
 void panel_forces(Analysis& a, float PL) {
   const int post = 4 * k - 1;
