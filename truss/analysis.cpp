@@ -37,12 +37,18 @@ struct Analysis {
   std::span<float, NUM_BARS> LENGTHS;
   float DX_TABLE[NUM_BARS];
   float F_TABLE[NUM_BARS];
+  // The loads and the lever arms of whole panel lengths in double, as every
+  // moment sum takes them, converted and multiplied once for all the sums.
+  double LOAD_TABLE[NUM_LOADS];        // double(P(m))
+  double ARM_TABLE[NUM_PANELS + 1];    // double(v) * double(PL), v = 0..6
   std::uint32_t GUARDS = 0;
 
   float X(int n) const { return STATIK.NODE_X[n - 1]; }
   float Y(int n) const { return STATIK.NODE_Y[n - 1]; }
   float P(int m) const { return STATIK.NODE_LOADS[m - 1]; }
   float DX(int b) const { return DX_TABLE[b - 1]; }
+  double LOAD(int m) const { return LOAD_TABLE[m - 1]; }
+  double ARM(int v) const { return ARM_TABLE[v]; }
   float& L(int b) { return LENGTHS[b - 1]; }
   float& F(int b) { return F_TABLE[b - 1]; }
   float altitude(int p, int q, int r);
@@ -108,8 +114,10 @@ void tip_forces(Analysis& a, float PL) {
 // 2k, 2k+1, 2k+3 is bounded by the post, the diagonal and the shaped chord.
 // Each force comes from the moment, about one node, of the loads outboard of
 // a cut, plus a force already known. Load P(k+1-v) sits at node 2(k-v) (node
-// 1 for v = k), v panel lengths outboard of node 2k.
-void panel_forces(Analysis& a, int k, float PL) {
+// 1 for v = k), v panel lengths outboard of node 2k. Each panel is its own
+// instance, so that its sums are laid out term by term for their fixed length.
+template <int k>
+void panel_forces(Analysis& a, float PL) {
   const int post = 4 * k - 1;
   const int chord = 4 * k;
   const int diagonal = 4 * k + 1;
@@ -121,7 +129,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // height, floored so a node on or below the chord gives a finite force.
   float S1 = 0.0f;
   for (int v = 0; v <= k; ++v) {
-    S1 = stored(double(S1) + (double(v) * double(PL) + double(a.DX(diagonal))) * double(a.P(k + 1 - v)));
+    S1 = stored(double(S1) + (a.ARM(v) + double(a.DX(diagonal))) * a.LOAD(k + 1 - v));
   }
   float d = a.Y(next);
   if (d < LEVER_FLOOR) {
@@ -134,7 +142,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // from the shaped chord.
   float S2 = 0.0f;
   for (int n = 1; n <= k; ++n) {
-    S2 = stored(double(S2) + (double(n) * double(a.P(k + 1 - n))) * double(PL));
+    S2 = stored(double(S2) + (double(n) * a.LOAD(k + 1 - n)) * double(PL));
   }
   {
     float h = a.altitude(shaped, diagonal, post);
@@ -146,7 +154,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // lever arm is the distance of node 2k+1 from the diagonal.
   float S3 = 0.0f;
   for (int v = 0; v <= k; ++v) {
-    S3 = stored(double(S3) + (double(v) * double(PL) + double(a.DX(post))) * double(a.P(k + 1 - v)));
+    S3 = stored(double(S3) + (a.ARM(v) + double(a.DX(post))) * a.LOAD(k + 1 - v));
   }
   S3 = stored(double(a.F(chord)) * double(a.Y(upper)) + double(S3));
   {
@@ -160,7 +168,7 @@ void panel_forces(Analysis& a, int k, float PL) {
   // 2k+3 from the post.
   float S4 = 0.0f;
   for (int n = 1; n <= k; ++n) {
-    S4 = stored(double(S4) + (double(n) * double(PL) + double(a.DX(diagonal))) * double(a.P(k + 1 - n)));
+    S4 = stored(double(S4) + (a.ARM(n) + double(a.DX(diagonal))) * a.LOAD(k + 1 - n));
   }
   const float Fc = (k == 1) ? a.F(1) : a.F(4 * k - 4);
   S4 = stored(double(Fc) * double(a.Y(next)) + double(S4));
@@ -184,27 +192,30 @@ void wall_post_force(Analysis& a) {
 // sets the lower limit a bar's radius is raised to, so each bar's stress and
 // buckling checks are made once and finished in each pass against that
 // pass's reference: the same values as sizing it twice. Pass 1 looks only at
-// the radius (its weights are never used), pass 2 at both.
+// the radius (its weights are never used), pass 2 at both, and notes each
+// bar's kind.
 void size_bars(Analysis& a, float& WEIGHT, std::span<float, NUM_BARS> RADII, AnalysisNotes& NOTES) {
   BarSize SIZES[NUM_BARS];
-  for (int b = 1; b <= NUM_BARS; ++b) SIZES[b - 1] = size_bar(a.F(b), a.L(b));
+  size_bars(a.F_TABLE, a.LENGTHS, SIZES);
   float R = 0.0f;
-  for (int b = 1; b <= NUM_BARS; ++b) {
-    const BarSize& size = SIZES[b - 1];
+  for (const BarSize& size : SIZES) {
     const float reference = 0.0f;
     const float radius = size.solid ? lower_limited(size, reference) : reference;
     if (radius > R) R = radius;
+  }
+  // The weight is added up here and stored once.
+  float weight = 0.0f;
+  for (int b = 1; b <= NUM_BARS; ++b) {
+    const BarSize& size = SIZES[b - 1];
+    float BAR_WEIGHT;
+    float radius = R;
+    finish_bar(size, a.L(b), BAR_WEIGHT, radius);
+    RADII[b - 1] = radius;
+    weight = stored(double(BAR_WEIGHT) + double(weight));
     if (!size.settled) a.GUARDS |= Guard::tube_unsettled;
     NOTES.TUBE[b - 1] = !size.solid;
   }
-  float BAR_WEIGHT = 0.0f;
-  WEIGHT = 0.0f;
-  for (int b = 1; b <= NUM_BARS; ++b) {
-    float radius = R;
-    finish_bar(SIZES[b - 1], a.L(b), BAR_WEIGHT, radius);
-    RADII[b - 1] = radius;
-    WEIGHT = stored(double(BAR_WEIGHT) + double(WEIGHT));
-  }
+  WEIGHT = weight;
   NOTES.REFERENCE_RADIUS = R;
 }
 
@@ -228,12 +239,14 @@ void bar_angles(Analysis& a, std::span<float, NUM_ANGLES> ANGLES) {
 
 // Shortest and longest bar, after the zero-length floors of the altitudes.
 void length_extremes(Analysis& a, float& MINDIST, float& MAXDIST) {
-  MINDIST = a.L(1);
-  MAXDIST = a.L(1);
+  float shortest = a.L(1);
+  float longest = a.L(1);
   for (int b = 2; b <= NUM_BARS; ++b) {
-    if (a.L(b) < MINDIST) MINDIST = a.L(b);
-    if (a.L(b) > MAXDIST) MAXDIST = a.L(b);
+    if (a.L(b) < shortest) shortest = a.L(b);
+    if (a.L(b) > longest) longest = a.L(b);
   }
+  MINDIST = shortest;
+  MAXDIST = longest;
 }
 
 }  // namespace
@@ -252,9 +265,16 @@ void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], floa
   place_design_nodes(STATIK, DESIGN, PL, TH);
 
   Analysis a(STATIK, LENGTHS);
+  for (int m = 1; m <= NUM_LOADS; ++m) a.LOAD_TABLE[m - 1] = double(a.P(m));
+  for (int v = 0; v <= NUM_PANELS; ++v) a.ARM_TABLE[v] = double(v) * double(PL);
   bar_geometry(a);
   tip_forces(a, PL);
-  for (int k = 1; k <= NUM_PANELS; ++k) panel_forces(a, k, PL);
+  panel_forces<1>(a, PL);
+  panel_forces<2>(a, PL);
+  panel_forces<3>(a, PL);
+  panel_forces<4>(a, PL);
+  panel_forces<5>(a, PL);
+  panel_forces<6>(a, PL);
   wall_post_force(a);
   size_bars(a, WEIGHT, RADII, NOTES);
   bar_angles(a, ANGLES);

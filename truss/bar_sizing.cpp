@@ -1,14 +1,21 @@
-// Sizing of one bar as a solid rod or a thin-walled tube, and its weight.
+// Sizing of the bars as solid rods or thin-walled tubes, and their weights.
 #include "truss/bar_sizing.hpp"
 
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 namespace truss {
 
 namespace {
 
 // Rounds a double-precision expression to the single precision it is stored in.
-float stored(double x) { return static_cast<float>(x); }
+constexpr float stored(double x) { return static_cast<float>(x); }
 
 // Material and section constants, each the single-precision value the sizing
 // rounds against.
@@ -27,64 +34,187 @@ static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
 static_assert(T2 == static_cast<float>(double(T) * double(T)));
 static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 
+// The tube iteration of two tubes at once, one in each lane of a pair of
+// doubles: each lane makes exactly the double-precision operations of one
+// tube on its own, in the same order, so that SSE2 on x86 and Advanced SIMD
+// on aarch64 do both tubes in one instruction. Elsewhere the compiler makes
+// the same operations one lane at a time.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneFloats = float __attribute__((vector_size(8)));
+using LaneMask = decltype(Lanes{} < Lanes{});  // all ones where true
+
+// Each lane rounded to the single precision it is stored in, and back.
+// __builtin_convertvector makes the same two conversions everywhere; the
+// x86 and aarch64 forms spare the compiler's moves between them.
+inline Lanes stored(Lanes x) {
+#if defined(__SSE2__)
+  return _mm_cvtps_pd(_mm_cvtpd_ps(x));
+#elif defined(__aarch64__)
+  return vcvt_f64_f32(vcvt_f32_f64(x));
+#else
+  return __builtin_convertvector(__builtin_convertvector(x, LaneFloats), Lanes);
+#endif
+}
+
+// Bit l set where lane l of the mask is: the lanes' flags as one small
+// integer.
+inline int lane_bits(LaneMask m) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m));
+#else
+  return int(m[0] & 1) | int(m[1] & 2);
+#endif
+}
+constexpr int BOTH_LANES = 3;
+
+// The powers and the slope at the start a = 0.2 are the same for every tube:
+// they are worked out here, at compile time, in the double-precision
+// operations the iteration makes (which round to nearest, as at run time),
+// so that the first step only subtracts g and divides.
+constexpr double START = TUBE_START;
+constexpr double START_OUTER = START + double(T);
+constexpr double START_OUTER2 = START_OUTER * START_OUTER;
+constexpr double START_INNER2 = START * START;
+constexpr double START_POWERS = (START_OUTER2 * START_OUTER2) - (START_INNER2 * START_INNER2);
+constexpr float START_SLOPE = stored(((START_OUTER * START_OUTER2) * 4.0) - ((START * START_INNER2) * 4.0));
+
+// The step of each lane that has not settled, +0 in a settled lane: a - +0
+// is a for every radius (-0, infinities and NaNs too), so a settled lane
+// keeps its radius through the other lane's updates.
+inline Lanes unless_settled(LaneMask settled, Lanes step) {
+  return reinterpret_cast<Lanes>(~settled & reinterpret_cast<LaneMask>(step));
+}
+
 // Inner radius a of a tube with (a + t)^4 - a^4 = g, by Newton's method from
-// a = 0.2. The outer and inner powers are kept in double so the difference of
-// two nearly equal fourth powers keeps its digits; the residual and slope are
-// stored. The test is signed: from the start above the root the residual
-// falls towards 0 from above. Without convergence the 25th update is used,
-// and settled says so.
-float tube_radius_for_buckling(float g, bool& settled) {
-  float a = TUBE_START;
-  for (int update = 0; update < MAX_UPDATES; ++update) {
-    const double m = double(a) + double(T);
-    const double m2 = m * m;
-    const double a2 = double(a) * double(a);
-    const float residual = stored(((m2 * m2) - (a2 * a2)) - double(g));
-    if (residual < TOLERANCE) return a;
-    const float d = stored(((m * m2) * 4.0) - ((double(a) * a2) * 4.0));
-    a = stored(double(a) - double(residual) / double(d));
+// a = 0.2, for the two tubes in the lanes of G. The outer and inner powers
+// are kept in double so the difference of two nearly equal fourth powers
+// keeps its digits; the residual and slope are stored. The test is signed:
+// from the start above the root the residual falls towards 0 from above.
+// A lane whose residual is below the tolerance keeps its radius while the
+// other lane goes on (its residual, made again from the same radius, stays
+// below); without convergence the 25th update is used. SETTLED gets bit l
+// set where lane l settled (lane_bits).
+//
+// The slope (a + t)^3 * 4 - a^3 * 4 is formed as ((a + t)^3 - a^3) * 4, one
+// multiplication less and the same value: scaling by 4 is exact and commutes
+// with the rounding of the difference as long as nothing overflows or
+// underflows. For any single-precision a (and a + t) the cubes in double lie
+// between 2^-447 and 2^385 in magnitude, or are zero, infinite or NaN, so
+// their difference is exact zero or at least 2^-499, far from the subnormal
+// and overflow ranges of double; infinities and NaNs give NaN in both forms.
+void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
+  Lanes a = {START, START};
+  const Lanes first_residual = stored(START_POWERS - G);
+  LaneMask settled = first_residual < double(TOLERANCE);
+  int settled_lanes = lane_bits(settled);
+  if (settled_lanes != BOTH_LANES) {
+    a = stored(START - unless_settled(settled, first_residual / double(START_SLOPE)));
+    for (int update = 1; update < MAX_UPDATES; ++update) {
+      const Lanes m = a + double(T);
+      const Lanes m2 = m * m;
+      const Lanes a2 = a * a;
+      const Lanes residual = stored(((m2 * m2) - (a2 * a2)) - G);
+      settled = residual < double(TOLERANCE);
+      settled_lanes = lane_bits(settled);
+      if (settled_lanes == BOTH_LANES) break;
+      const Lanes d = stored(((m * m2) - (a * a2)) * 4.0);
+      a = stored(a - unless_settled(settled, residual / d));
+    }
   }
-  settled = false;
-  return a;
+  A = a;
+  SETTLED = settled_lanes;
+}
+
+// The stress check of a bar in compression (also zero and not-a-number
+// force): q is the required area over pi; a rod up to the area of the tube
+// wall alone, a tube of wall t beyond it.
+struct StressCheck {
+  bool solid;  // a rod of radius r, else a tube of inner radius r
+  float r;
+};
+
+inline StressCheck stress_check(float F) {
+  const float q = stored(double(F) / double(PI) / double(SIGMA));
+  if (q < T2) return {true, stored(std::sqrt(double(q)))};
+  return {false, stored((double(q) - double(T2)) * 0.5 / double(T))};
+}
+
+// Either check asking for a tube makes the bar a tube; where both give the
+// same kind, the larger radius governs. rb is the buckling check's radius.
+inline BarSize governing_size(StressCheck stress, bool buckling_solid, float rb, bool settled) {
+  const float rs = stress.r;
+  float r;
+  if (stress.solid == buckling_solid) {
+    r = (rs < rb) ? rb : rs;
+  } else {
+    r = stress.solid ? rb : rs;
+  }
+  return BarSize{stress.solid && buckling_solid, r, settled};
+}
+
+// size_bar for each of the bars (at most NUM_BARS): every bar's checks
+// first; a bar whose buckling check asks for a tube waits for its tube
+// iteration, and the waiting tubes then go two at a time, in bar order.
+void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> SIZES) {
+  std::size_t tubes = 0;
+  std::size_t tube_bar[NUM_BARS];
+  StressCheck tube_stress[NUM_BARS];
+  float G[NUM_BARS];
+  for (std::size_t b = 0; b < FORCES.size(); ++b) {
+    const float F = FORCES[b];
+    const float L = LENGTHS[b];
+    if (F < 0.0f) {
+      // Tension: a solid rod carrying the force at the allowable stress.
+      SIZES[b] = BarSize{true, stored(std::sqrt(double(-F) / double(PI) / double(SIGMA))), true};
+      continue;
+    }
+    const StressCheck stress = stress_check(F);
+    // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must
+    // reach for the Euler load of the pin-ended bar to equal F.
+    const float g = stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
+    if (g <= T4) {
+      SIZES[b] = governing_size(stress, true, stored(std::pow(double(g), 0.25)), true);
+      continue;
+    }
+    tube_bar[tubes] = b;
+    tube_stress[tubes] = stress;
+    G[tubes] = g;
+    ++tubes;
+  }
+  float A[NUM_BARS];
+  bool SETTLED[NUM_BARS];
+  tube_radii_for_buckling({G, tubes}, {A, tubes}, {SETTLED, tubes});
+  for (std::size_t t = 0; t < tubes; ++t) {
+    SIZES[tube_bar[t]] = governing_size(tube_stress[t], false, A[t], SETTLED[t]);
+  }
 }
 
 }  // namespace
 
+void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, std::span<bool> SETTLED) {
+  const std::size_t n = G.size();
+  for (std::size_t i = 0; i < n; i += 2) {
+    // An odd last tube fills both lanes.
+    const std::size_t j = (i + 1 < n) ? i + 1 : i;
+    Lanes a;
+    int settled;
+    tube_radii_pair(Lanes{G[i], G[j]}, a, settled);
+    RADII[i] = static_cast<float>(a[0]);
+    SETTLED[i] = (settled & 1) != 0;
+    RADII[j] = static_cast<float>(a[1]);
+    SETTLED[j] = (settled & 2) != 0;
+  }
+}
+
 BarSize size_bar(const float& FORCE, const float& LENGTH) {
-  const float F = FORCE;
-  const float L = LENGTH;
   BarSize size;
-
-  if (F < 0.0f) {
-    // Tension: a solid rod carrying the force at the allowable stress.
-    size.r = stored(std::sqrt(double(-F) / double(PI) / double(SIGMA)));
-    return size;
-  }
-  // Compression (also zero and not-a-number). Stress check: q is the
-  // required area over pi; a rod up to the area of the tube wall alone,
-  // a tube of wall t beyond it.
-  const float q = stored(double(F) / double(PI) / double(SIGMA));
-  const bool stress_solid = q < T2;
-  const float rs = stress_solid ? stored(std::sqrt(double(q)))
-                                : stored((double(q) - double(T2)) * 0.5 / double(T));
-
-  // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must reach
-  // for the Euler load of the pin-ended bar to equal F.
-  const float g =
-      stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
-  const bool buckling_solid = g <= T4;
-  const float rb = buckling_solid ? stored(std::pow(double(g), 0.25))
-                                  : tube_radius_for_buckling(g, size.settled);
-
-  // Either check asking for a tube makes the bar a tube; where both give the
-  // same kind, the larger radius governs.
-  size.solid = stress_solid && buckling_solid;
-  if (stress_solid == buckling_solid) {
-    size.r = (rs < rb) ? rb : rs;
-  } else {
-    size.r = stress_solid ? rb : rs;
-  }
+  size_each_bar({&FORCE, 1}, {&LENGTH, 1}, {&size, 1});
   return size;
+}
+
+void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, NUM_BARS> LENGTHS,
+               std::span<BarSize, NUM_BARS> SIZES) {
+  size_each_bar(FORCES, LENGTHS, SIZES);
 }
 
 void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {

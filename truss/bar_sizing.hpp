@@ -1,18 +1,33 @@
 #pragma once
+#include <span>
+
+#include "truss/statik.hpp"
 
 namespace truss {
 
 // A bar's kind and radius as its force and length ask for them, before the
-// lower limit that the reference radius sets.
+// lower limit that the reference radius sets. The sizing fills every field.
 struct BarSize {
-  bool solid = true;  // a solid rod, else a thin-walled tube of inner radius r
-  float r = 0.0f;
-  bool settled = true;  // false when a tube's iteration used all its updates
+  bool solid;    // a solid rod, else a thin-walled tube of inner radius r
+  float r;
+  bool settled;  // false when a tube's iteration used all its updates
 };
 
 // The sizing checks of one bar: stress for its axial force (positive in
 // compression), and buckling of the pin-ended bar of its length.
 BarSize size_bar(const float& FORCE, const float& LENGTH);
+
+// size_bar for every bar of the truss, the tubes' buckling iterations made
+// two at a time.
+void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, NUM_BARS> LENGTHS,
+               std::span<BarSize, NUM_BARS> SIZES);
+
+// The buckling iteration of a tube, Newton's method from an inner radius of
+// 0.2: for each G[i], the inner radius RADII[i] of the tube with
+// (inner radius + t)^4 - (inner radius)^4 = G[i], and SETTLED[i] false where
+// it used all its updates. The tubes go two at a time; each gets the radius
+// it would get on its own.
+void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, std::span<bool> SETTLED);
 
 // Material and section constants of the finish, each the single-precision
 // value the sizing rounds against.

@@ -22,6 +22,9 @@ constexpr PathPoint PATH[PLOT_POINTS] = {
 
 void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[DESIGN_NODES],
                       float (&PLOTX)[PLOT_POINTS], float (&PLOTY)[PLOT_POINTS]) {
+  // Unrolled, each point's kind is known at compile time: the loop becomes
+  // one copy (or one constant) per coordinate.
+#pragma GCC unroll 28
   for (int k = 0; k < PLOT_POINTS; ++k) {
     const PathPoint& p = PATH[k];
     if (p.design_node == 0) {
