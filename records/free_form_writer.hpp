@@ -5,16 +5,19 @@
 // WriteItem) and records whose shape is known when the program is compiled
 // (FreeFormRecord: item kinds as types, so that the length is a constant and
 // each item's field is chosen by the compiler); both lay out their fields
-// through the same FreeField of each kind. Real fields go through the
-// writer's policy: each rendered anew (EachFieldRendered), or copied from an
-// earlier field of the same value (RememberedFields).
+// through the same FreeField of each kind, in a record whose length is known
+// before it is laid out. Real fields go through the writer's policy: each
+// rendered anew (EachFieldRendered<>), or copied from an earlier field of the
+// same value (RememberedFields<>).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "records/io_item.hpp"
+#include "records/real_fields.hpp"
 #include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
@@ -60,10 +63,11 @@ struct FreeFormRecord {
   static constexpr std::size_t LENGTH = LEADING_BLANK + (FreeField<Items>::WIDTH + ... + 0);
 };
 
-// Writes to a RecordFile or a RecordBuffer: anything with record_space and
-// end_record.
-template <class Reals = EachFieldRendered>
+// Writes to a RecordFile or a RecordBuffer: anything with lay_out_record.
+template <class Reals = EachFieldRendered<>>
 class FreeFormWriter {
+  static_assert(std::is_same_v<typename Reals::Field, FreeRealField>, "free-form reals take the free-form field");
+
  public:
   FreeFormWriter() = default;
 
@@ -92,10 +96,10 @@ class FreeFormWriter {
   // The one layout rule: the blank, then the fields.
   template <class Target, class Fields>
   static void lay_out(Target& target, std::size_t length, Fields&& fields) {
-    char* out = target.record_space(length);
-    out[0] = ' ';
-    fields(out + FreeFormRecord<>::LEADING_BLANK);
-    target.end_record(length);
+    target.lay_out_record(length, [&](char* out) {
+      out[0] = ' ';
+      fields(out + FreeFormRecord<>::LEADING_BLANK);
+    });
   }
 
   static std::size_t width(const WriteItem& item) {

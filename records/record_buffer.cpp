@@ -18,19 +18,21 @@ void RecordBuffer::grow_ends() {
 }
 
 void RecordBuffer::put_record(std::string_view text) {
-  char* at = record_space(text.size());
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  end_record(text.size());
+  lay_out_record(text.size(), [&](char* at) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  });
+}
+
+void RecordBuffer::append_bytes(const RecordBuffer& records) {
+  if (records.end_ == 0) return;
+  if (end_ + records.end_ > bytes_.capacity()) grow_for(records.end_ - LINE_END.size());
+  std::memcpy(bytes_.data() + end_, records.bytes_.data(), records.end_);
+  end_ += records.end_;
 }
 
 void RecordBuffer::append(const RecordBuffer& records) {
-  if (records.end_ == 0) return;
   const std::size_t start = end_;
-  // The room asked for covers the bytes, and two more.
-  std::memcpy(record_space(records.end_ - LINE_END.size()), records.bytes_.data(), records.end_);
-  room_ = 0;
-  end_ += records.end_;
-  if (!keep_ends_) return;
+  append_bytes(records);
   for (std::size_t i = 0; i < records.count_; ++i) {
     if (count_ == ends_capacity_) grow_ends();
     ends_[count_++] = start + records.ends_[i];

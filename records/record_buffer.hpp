@@ -22,24 +22,30 @@ class RecordBuffer {
   RecordBuffer(const RecordBuffer&) = delete;
   RecordBuffer& operator=(const RecordBuffer&) = delete;
 
-  // Room for length characters of the next record, valid until the next
-  // call; a later call for the same record gives more room and keeps what was
-  // put in the earlier one.
-  char* record_space(std::size_t length) {
-    room_ = length + 1;
-    if (end_ + length + LINE_END.size() > bytes_.capacity()) grow_for(length);
-    return bytes_.data() + end_;
+  // One record of exactly length characters, laid out in place by
+  // lay_out(text), which writes all of them: the room for the record and its
+  // line end is asked for once, and the line end and the record's end are set
+  // before its characters are written.
+  template <class LayOut>
+  void lay_out_record(std::size_t length, LayOut&& lay_out) {
+    char* const text = claim(length);
+    note_record_end();
+    lay_out(text);
   }
 
-  // Ends the next record with its first length characters, at most the room
-  // last given (checked), and its line end.
+  // A record whose length is known only once it is laid out: room for length
+  // characters, valid until the next call; a later call for the same record
+  // gives more room and keeps what was put in the earlier one. end_record
+  // ends it with its first length characters, at most the room last given
+  // (checked), and its line end.
+  char* record_space(std::size_t length) {
+    if (end_ + length + LINE_END.size() > bytes_.capacity()) grow_for(length);
+    room_end_ = end_ + length + 1;
+    return bytes_.data() + end_;
+  }
   void end_record(std::size_t length) {
-    if (length >= room_) throw std::logic_error("RecordBuffer: record longer than the room given");
-    char* text = bytes_.data() + end_;
-    std::memcpy(text + length, LINE_END.data(), LINE_END.size());
-    end_ += length + LINE_END.size();
-    room_ = 0;
-    if (keep_ends_) note_record_end();
+    end_bytes(length);
+    note_record_end();
   }
 
   void put_record(std::string_view text);
@@ -62,11 +68,9 @@ class RecordBuffer {
   }
 
  private:
-  // A result file's own buffer, which only ever sends its bytes out whole,
-  // keeps no record ends.
+  // A result file's own buffer only ever sends its bytes out whole: the file
+  // lays out its records through the parts below, which keep no record ends.
   friend class RecordFile;
-  struct BytesOnly {};
-  explicit RecordBuffer(BytesOnly) : keep_ends_(false) {}
 
   // Bytes and record ends inside the object: every result file of this
   // system fits. Small, since the buffers live on the stack and each page of
@@ -77,6 +81,27 @@ class RecordBuffer {
   static constexpr std::size_t INLINE_RECORDS = 128;
   using Bytes = ByteStore<INLINE_BYTES>;
 
+  // The next length characters and their line end: the line end is written
+  // and the buffer's end moved behind it, the characters are left to the
+  // caller. The one place that ends an output record. The end is stored
+  // before the line end is written, so that it is not read again after a
+  // store of characters (which may alias anything).
+  char* claim(std::size_t length) {
+    const std::size_t start = end_;
+    if (start + length + LINE_END.size() > bytes_.capacity()) grow_for(length);
+    char* const text = bytes_.data() + start;
+    end_ = start + length + LINE_END.size();
+    std::memcpy(text + length, LINE_END.data(), LINE_END.size());
+    return text;
+  }
+  // end_record without the record end.
+  void end_bytes(std::size_t length) {
+    if (end_ + length >= room_end_) throw std::logic_error("RecordBuffer: record longer than the room given");
+    room_end_ = 0;
+    claim(length);
+  }
+  // append without the record ends.
+  void append_bytes(const RecordBuffer& records);
   void grow_for(std::size_t length);
   void note_record_end() {
     if (count_ == ends_capacity_) grow_ends();
@@ -84,9 +109,10 @@ class RecordBuffer {
   }
   void grow_ends();
 
-  bool keep_ends_ = true;
-  std::size_t end_ = 0;   // end of the last record's line end
-  std::size_t room_ = 0;  // characters given for the record being laid out, plus one; 0 for none
+  std::size_t end_ = 0;  // end of the last record's line end
+  // One past the end of the room last given by record_space; 0 for none.
+  // Absolute, so that end_record stays inside the room whatever came between.
+  std::size_t room_end_ = 0;
   // Where each record ends (after its line end), so that the records are
   // found again without looking into their text.
   std::size_t count_ = 0;

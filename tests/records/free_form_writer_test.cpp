@@ -68,16 +68,16 @@ void write_both_ways(Target& target, bool shapes) {
 
 TEST(FreeFormWriter, ShapesAndRunTimeItemsLayOutTheSameRecords) {
   for (bool shapes : {true, false}) {
-    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::EachFieldRendered>(f, shapes); }), EXPECTED)
+    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::EachFieldRendered<>>(f, shapes); }), EXPECTED)
         << (shapes ? "shapes" : "items");
-    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::RememberedFields>(f, shapes); }), EXPECTED)
+    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::RememberedFields<>>(f, shapes); }), EXPECTED)
         << (shapes ? "shapes" : "items") << ", fields remembered";
   }
 }
 
 TEST(FreeFormWriter, RecordsLaidOutOnceGoToFilesAndTheConsoleAlike) {
   records::RecordBuffer once;
-  write_both_ways<records::RememberedFields>(once, true);
+  write_both_ways<records::RememberedFields<>>(once, true);
   ASSERT_EQ(once.bytes(), EXPECTED);
   ASSERT_EQ(once.size(), 6u);
   EXPECT_EQ(written([&](RecordFile& f) { f.put_records(once); }), EXPECTED);
