@@ -84,22 +84,30 @@ class RecordFile {
   // get_record, with the same failures.
   void skip_records(int count);
 
-  // Output records, laid out in place as in a RecordBuffer: lay_out_record
-  // for a record whose length is known before it is laid out, record_space
-  // and end_record for one whose length is known only after. In a file the
-  // records go out at its close; on the standard output each goes out when
-  // it is ended, its first character taken as carriage control. Writing to a
-  // file not open for writing throws IoFailure (38).
+  // Output records, laid out in place as in a RecordBuffer: lay_out_records
+  // and lay_out_record for records whose length is known before they are
+  // laid out, record_space and end_record for one whose length is known only
+  // after. In a file the records go out at its close; on the standard output
+  // each goes out when it is ended, its first character taken as carriage
+  // control. Writing to a file not open for writing throws IoFailure (38).
   // The file's buffer keeps no record ends, its bytes alone.
   template <class LayOut>
-  void lay_out_record(std::size_t length, LayOut&& lay_out) {
+  void lay_out_records(std::size_t count, std::size_t length, LayOut&& lay_out) {
     if (writing_) {
-      lay_out(records_.claim(length));
+      RecordBuffer::lay_out_each(records_.claim(count, length), count, length, lay_out);
       return;
     }
     if (!carriage_control_) fail_not_writable();
-    lay_out(records_.claim(length));
-    write_console_records();
+    for (std::size_t k = 0; k < count; ++k) {
+      RecordBuffer::lay_out_each(records_.claim(1, length), 1, length, [&](std::size_t, char* text) {
+        lay_out(k, text);
+      });
+      write_console_records();
+    }
+  }
+  template <class LayOut>
+  void lay_out_record(std::size_t length, LayOut&& lay_out) {
+    lay_out_records(1, length, [&](std::size_t, char* text) { lay_out(text); });
   }
   char* record_space(std::size_t length) {
     if (!writing_ && !carriage_control_) fail_not_writable();

@@ -126,18 +126,19 @@ void FormattedWriter::write_reals(RecordFile& file, const RecordFormat& format, 
   }
   // The records of the walk over every format: a pass of the format's fields
   // per record, the last record holding the items left (no items: one empty
-  // record).
+  // record). The room for the whole records is asked for once.
   const auto per_record = static_cast<std::size_t>(format.pass_fields());
-  const float* value = reals.data();
-  std::size_t left = reals.size();
-  do {
-    const std::size_t count = left < per_record ? left : per_record;
-    file.lay_out_record(count * Field::WIDTH, [&](char* out) {
-      for (std::size_t f = 0; f < count; ++f) fields.render(out + f * Field::WIDTH, value[f]);
-    });
-    value += count;
-    left -= count;
-  } while (left > 0);
+  const std::size_t whole = reals.size() / per_record;
+  const std::size_t left = reals.size() - whole * per_record;
+  const float* const values = reals.data();
+  file.lay_out_records(whole, per_record * Field::WIDTH, [&](std::size_t k, char* out) {
+    const float* const value = values + k * per_record;
+    for (std::size_t f = 0; f < per_record; ++f) fields.render(out + f * Field::WIDTH, value[f]);
+  });
+  if (left == 0 && whole > 0) return;
+  file.lay_out_record(left * Field::WIDTH, [&](char* out) {
+    for (std::size_t f = 0; f < left; ++f) fields.render(out + f * Field::WIDTH, values[whole * per_record + f]);
+  });
 }
 
 class FormattedReader {

@@ -1,6 +1,7 @@
 #include "truss/result_files.hpp"
 
 #include <cstdint>
+#include <tuple>
 
 #include "records/free_form_writer.hpp"
 #include "records/record_file.hpp"
@@ -29,7 +30,7 @@ constexpr records::RecordFormat POINT_FORMAT{POINT_FIELDS};
 void lay_out_radii_records(const structural::truss::Result& r, records::RecordBuffer& radii) {
   // Every tube has the reference radius, and many bars share a length.
   records::FreeFormWriter<records::RememberedFields<>> writer;
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) writer.record(radii, i, r.radii[i - 1], r.lengths[i - 1]);
+  writer.records(radii, NUM_BARS, [&](std::int32_t k) { return std::tuple{k + 1, r.radii[k], r.lengths[k]}; });
 }
 
 void write_weight_file(const structural::truss::Result& r, const records::RecordBuffer& radii) {
@@ -41,13 +42,14 @@ void write_weight_file(const structural::truss::Result& r, const records::Record
   writer.record(file, "WEIGHT = ", r.weight);
   writer.record(file);
   writer.record(file, "BAR ANGLES:");
-  for (std::int32_t i = 1; i <= structural::truss::ANGLES_COUNT; ++i) writer.record(file, i, r.angles[i - 1]);
+  writer.records(file, structural::truss::ANGLES_COUNT,
+                 [&](std::int32_t k) { return std::tuple{k + 1, r.angles[k]}; });
   writer.record(file);
   writer.record(file, "MINDIST = ", r.min_length);
   writer.record(file, "MAXDIST = ", r.max_length);
   writer.record(file);
   writer.record(file, "BAR FORCES:");
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) writer.record(file, i, r.forces[i - 1]);
+  writer.records(file, NUM_BARS, [&](std::int32_t k) { return std::tuple{k + 1, r.forces[k]}; });
   writer.record(file);
   writer.record(file, "BAR RADII:");
   file.put_records(radii);
