@@ -2,19 +2,20 @@
 // The real fields of the writers as kinds known when the program is compiled:
 // the free-form real, and Fw.d of a given width and number of decimals. A
 // writer's policy for real fields (EachFieldRendered here, RememberedFields)
-// is made for one kind; its fields render with the kind's width and
-// decimals as constants.
+// is made for one kind; its fields render through the kind's short path
+// inline, Fw.d with the width and decimals as constants.
 #include <cstddef>
 
 #include "records/fixed_field_short.hpp"
+#include "records/free_real_short.hpp"
 #include "records/render.hpp"
 
 namespace records {
 
-// The free-form real field: render_free_real.
+// The free-form real field: the characters of render_free_real.
 struct FreeRealField {
   static constexpr std::size_t WIDTH = FREE_REAL_WIDTH;
-  static void render(char* out, float value) { render_free_real(out, value); }
+  static void render(char* out, float value) { free_real::render(out, value); }
 };
 
 // Fw.d known when compiled: the characters of render_fixed in this field.

@@ -123,9 +123,11 @@ class RecordBuffer {
   // The ends of count records of length characters from start on.
   void note_record_ends(std::size_t start, std::size_t count, std::size_t length) {
     if (count_ + count > ends_capacity_) grow_ends(count_ + count);
+    std::size_t* const ends = ends_ + count_;
+    count_ += count;
     for (std::size_t k = 0; k < count; ++k) {
       start += length + LINE_END.size();
-      ends_[count_++] = start;
+      ends[k] = start;
     }
   }
   void grow_ends(std::size_t needed);

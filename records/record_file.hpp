@@ -89,14 +89,16 @@ class RecordFile {
   // laid out, record_space and end_record for one whose length is known only
   // after. In a file the records go out at its close; on the standard output
   // each goes out when it is ended, its first character taken as carriage
-  // control. Writing to a file not open for writing throws IoFailure (38).
-  // The file's buffer keeps no record ends, its bytes alone.
+  // control. Writing to a file not open for writing throws IoFailure (38),
+  // also when no record is given. The file's buffer keeps no record ends,
+  // its bytes alone.
   template <class LayOut>
   void lay_out_records(std::size_t count, std::size_t length, LayOut&& lay_out) {
     if (writing_) {
       RecordBuffer::lay_out_each(records_.claim(count, length), count, length, lay_out);
       return;
     }
+    // The standard output: the records go out one by one.
     if (!carriage_control_) fail_not_writable();
     for (std::size_t k = 0; k < count; ++k) {
       RecordBuffer::lay_out_each(records_.claim(1, length), 1, length, [&](std::size_t, char* text) {
