@@ -6,6 +6,7 @@
 
 #include "beam/beam_model.hpp"
 #include "records/free_form_reader.hpp"
+#include "records/real_fields.hpp"
 #include "records/record_format.hpp"
 
 namespace beam {
@@ -19,7 +20,9 @@ using records::WriteItem;
 constexpr char INPUT_NAME[] = "BeamIn.txt";
 constexpr char OUTPUT_NAME[] = "BeamOut.txt";
 
-constexpr FieldDescriptor RESULT_FIELDS[] = {FieldDescriptor::fixed(15, 6)};
+// (F15.6): one result per record.
+using ResultField = records::FixedFieldOf<15, 6>;
+constexpr FieldDescriptor RESULT_FIELDS[] = {FieldDescriptor::fixed(ResultField::FIELD)};
 constexpr records::RecordFormat RESULT_FORMAT{RESULT_FIELDS};
 
 // (' <Eval>ERROR: Cannot Open File: ',A,' IOS:',I5)
@@ -79,10 +82,9 @@ int run_stepspan() {
 
   RecordFile output;
   output.open(records::NAMED_FILE_UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
-  const WriteItem volume[] = {WriteItem::real(result.volume)};
-  records::FormattedWriter::write(output, RESULT_FORMAT, volume);
-  const auto constraints = records::real_items(result.constraints);
-  records::FormattedWriter::write(output, RESULT_FORMAT, constraints);
+  records::EachFieldRendered<ResultField> fields;
+  records::FormattedWriter::write_reals(output, RESULT_FORMAT, {&result.volume, 1}, fields);
+  records::FormattedWriter::write_reals(output, RESULT_FORMAT, result.constraints, fields);
   output.close();
   return 0;
 }

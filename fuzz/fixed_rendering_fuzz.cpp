@@ -2,7 +2,8 @@
 // exact-decimal reference. The first four bytes are the value's bits; two
 // more, when present, choose a field width of 1 to 48 and 0 to 19 decimals.
 // Every value is also rendered in the fields the programs write: F15.6
-// (BeamOut.txt), F15.5 (trussplot.out) and the free-form real (weight.out,
+// (BeamOut.txt), F15.5 (trussplot.out), both also as the fields known when
+// compiled that the programs use, and the free-form real (weight.out,
 // barradii.out).
 #include <bit>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fuzz_input.hpp"
+#include "records/real_fields.hpp"
 #include "records/render.hpp"
 #include "reference/exact_decimal.hpp"
 
@@ -39,6 +41,15 @@ void check_fixed(float value, int width, int decimals) {
   compare(name, value, reference::fixed_field(value, width, decimals), rendered_fixed(value, width, decimals));
 }
 
+// The same field known when compiled.
+template <int W, int D>
+void check_known_field(float value) {
+  std::string buffer(W + 2, GUARD);
+  records::FixedFieldOf<W, D>::render(buffer.data() + 1, value);
+  FUZZ_CHECK(buffer.front() == GUARD && buffer.back() == GUARD);
+  compare("FixedFieldOf", value, reference::fixed_field(value, W, D), buffer.substr(1, W));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_fixed(value, 15, 6);
   check_fixed(value, 15, 5);
+  check_known_field<15, 6>(value);
+  check_known_field<15, 5>(value);
   if (size >= 6) check_fixed(value, 1 + data[5] % 48, data[4] % (records::MAX_FIXED_DECIMALS + 1));
 
   std::string free(records::FREE_REAL_WIDTH + 2, GUARD);

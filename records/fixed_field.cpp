@@ -1,53 +1,26 @@
 // Fixed-point fields (Fw.d): the exact stored value brought to d decimals,
 // halfway cases away from zero.
 //
-// A short path covers the fields and magnitudes the programs write with
-// 64-bit integer arithmetic only and the field laid out in whole words; the
-// general path behind it keeps every other value and field exact. It is kept
-// out of line so that the short path needs few registers.
-#include <array>
-#include <bit>
+// A short path (fixed_field_short.hpp) covers the fields and magnitudes the
+// programs write with 64-bit integer arithmetic only and the field laid out
+// in whole words; the paths here behind it keep every other value and field
+// exact. They are kept out of line so that the short path needs few
+// registers, wherever it is inlined.
 #include <cmath>
 #include <cstring>
 
 #include "records/exact_scaling.hpp"
+#include "records/fixed_field_short.hpp"
 #include "records/render.hpp"
 #include "records/render_digits.hpp"
 
 namespace records {
-namespace {
 
 using namespace digits;
 
-// The layout of a short field for each number of decimals d from 1 to 7, as
-// masks over the word of its last eight characters: bytes 0 to 6 - d are
-// integer digits, byte 7 - d the point, the rest the decimals.
-struct ShortLayout {
-  std::uint64_t integer_bytes;  // bytes 0 to 6 - d
-  std::uint64_t point;          // '.' in byte 7 - d
-  std::uint64_t last_integer;   // in the word of all eight digits: the digit before the point, byte 7 - d
-};
-constexpr auto SHORT_LAYOUTS = [] {
-  std::array<ShortLayout, 8> t{};
-  for (int d = 1; d <= 7; ++d) {
-    const std::uint64_t byte = std::uint64_t(1) << (8 * (7 - d));
-    t[d] = {byte - 1, '.' * byte, byte};
-  }
-  return t;
-}();
-
-// Zeros before the first digit shown become blanks: for n leading bytes,
-// what turns their '0' into ' ' ('0' - 0x10).
-constexpr auto LEADING_BLANKS = [] {
-  std::array<std::uint64_t, 8> t{};
-  for (int n = 0; n < 8; ++n) t[n] = 0x1010101010101010ULL & ((std::uint64_t(1) << (8 * n)) - 1);
-  return t;
-}();
-
-// The same fields for a rounded value of more than eight digits (below
-// 2^23 * 10^7 + 1): the integer part, below 10^8, and the decimals each
-// converted in one word; false when they do not fit.
-bool render_fixed_wider(char* out, int width, int decimals, std::uint64_t scaled, bool negative) {
+// The integer part is below 10^8 here: scaled is below 2^23 * 10^7 + 1.
+[[gnu::noinline]] bool fixed::render_wider(char* out, int width, int decimals, std::uint64_t scaled,
+                                           bool negative) {
   const std::uint64_t unit = POW10_64[decimals];
   const auto integer = static_cast<std::uint32_t>(scaled / unit);  // at least 1: scaled >= 10^8 > unit
   const auto fraction = static_cast<std::uint32_t>(scaled % unit);
@@ -67,43 +40,7 @@ bool render_fixed_wider(char* out, int width, int decimals, std::uint64_t scaled
   return true;
 }
 
-// The fields the programs write: widths of 10 to 16 characters with 1 to 7
-// decimals, values of magnitude 2^-63 up to 2^23 or zero. Such a magnitude
-// is mantissa * 2^-k with k from 1 to 63; times 10^decimals it stays below
-// 2^51, so one multiply and shift give it rounded to the decimals. When that
-// has at most eight digits (the magnitudes below 10^(8 - decimals)), sign,
-// digits and point take at most 10 characters: the field always fits, and
-// it is laid out in two words. False leaves the field to the general path.
-bool render_fixed_short(char* out, int width, int decimals, float value) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  if (static_cast<unsigned>(width - 10) > 6 || static_cast<unsigned>(decimals - 1) > 6) return false;
-  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFF;
-  std::uint64_t scaled = 0;
-  if (magnitude_bits != 0) {
-    const std::uint32_t biased = magnitude_bits >> 23;
-    if (biased - (150 - 63) > 62) return false;  // biased from 87 to 149
-    const int k = 150 - static_cast<int>(biased);
-    const std::uint64_t x = std::uint64_t((magnitude_bits & 0x7FFFFF) | 0x800000) * POW10_64[decimals];
-    scaled = ((x >> (k - 1)) + 1) >> 1;  // floor(x / 2^k + 1/2): halfway goes away from zero
-    if (scaled >= POW10_64[8]) return render_fixed_wider(out, width, decimals, scaled, (bits >> 31) != 0);
-  }
-  // The eight digits in bytes 0 to 7 of a word: the integer digits in bytes
-  // 0 to 7 - decimals, the decimals after them. Zeros before the first digit
-  // shown (at the latest the one before the point) become blanks.
-  std::uint64_t w = eight_digits_grouped(static_cast<std::uint32_t>(scaled));
-  const ShortLayout& layout = SHORT_LAYOUTS[decimals];
-  const int first = std::countr_zero((w - ZERO_WORD) | layout.last_integer) >> 3;
-  w -= LEADING_BLANKS[first];
-  // The field's last nine characters: byte 0 of w, then the point put in
-  // between the integer and fraction bytes of the rest.
-  const std::uint64_t rest = w >> 8;
-  put8(out, BLANK_WORD);
-  out[width - 9] = static_cast<char>(w);
-  put8(out + width - 8, (rest & layout.integer_bytes) | layout.point | (rest & ~layout.integer_bytes) << 8);
-  // A zero of either sign gets no sign; a value that rounds to zero keeps it.
-  if ((bits >> 31) != 0 && magnitude_bits != 0) out[width - 10 + first] = '-';
-  return true;
-}
+namespace {
 
 // The digits of a two-word value, nine at a time from the right.
 int wide_count(Wide value) {
@@ -117,8 +54,9 @@ char* wide_digits(char* end, Wide value) {
   return all_digits(end, value.low);
 }
 
-// Fw.d for every value and field.
-[[gnu::noinline]] void render_fixed_general(char* out, int width, int decimals, float value) {
+}  // namespace
+
+[[gnu::noinline]] void fixed::render_general(char* out, int width, int decimals, float value) {
   if (!std::isfinite(value)) {
     non_finite(out, width, value);
     return;
@@ -173,11 +111,9 @@ char* wide_digits(char* end, Wide value) {
   if (negative) *--end = '-';
 }
 
-}  // namespace
-
 void render_fixed(char* out, FixedField field, float value) {
-  if (!render_fixed_short(out, field.width(), field.decimals(), value))
-    render_fixed_general(out, field.width(), field.decimals(), value);
+  if (!fixed::render_short(out, field.width(), field.decimals(), value))
+    fixed::render_general(out, field.width(), field.decimals(), value);
 }
 
 }  // namespace records

@@ -5,16 +5,20 @@
 // WriteItem) and records whose shape is known when the program is compiled
 // (FreeFormRecord: item kinds as types, so that the length is a constant and
 // each item's field is chosen by the compiler); both lay out their fields
-// through the same FreeField of each kind. Real fields go through the
-// writer's policy: each rendered anew (EachFieldRendered), or copied from an
-// earlier field of the same value (RememberedFields).
+// through the same FreeField of each kind, in a record whose length is known
+// before it is laid out. Real fields go through the writer's policy: each
+// rendered anew (EachFieldRendered<>), or copied from an earlier field of the
+// same value (RememberedFields<>).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "records/io_item.hpp"
+#include "records/real_fields.hpp"
 #include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
@@ -60,10 +64,19 @@ struct FreeFormRecord {
   static constexpr std::size_t LENGTH = LEADING_BLANK + (FreeField<Items>::WIDTH + ... + 0);
 };
 
-// Writes to a RecordFile or a RecordBuffer: anything with record_space and
-// end_record.
-template <class Reals = EachFieldRendered>
+// The shape of the records whose items a function gives as a tuple.
+template <class Tuple>
+struct FreeFormRecordOf;
+template <class... Items>
+struct FreeFormRecordOf<std::tuple<Items...>> {
+  using type = FreeFormRecord<Items...>;
+};
+
+// Writes to a RecordFile or a RecordBuffer: anything with lay_out_records.
+template <class Reals = EachFieldRendered<>>
 class FreeFormWriter {
+  static_assert(std::is_same_v<typename Reals::Field, FreeRealField>, "free-form reals take the free-form field");
+
  public:
   FreeFormWriter() = default;
 
@@ -72,9 +85,19 @@ class FreeFormWriter {
   // with no items, one blank.
   template <class Target, class... Items>
   void record(Target& target, const Items&... items) {
-    using Shape = FreeFormRecord<Items...>;
-    lay_out(target, Shape::LENGTH, [&]([[maybe_unused]] char* out) {
-      ((FreeField<Items>::put(out, items, reals_), out += FreeField<Items>::WIDTH), ...);
+    lay_out(target, 1, FreeFormRecord<Items...>::LENGTH, [&](std::size_t, char* out) { put_fields(out, items...); });
+  }
+
+  // count records of one shape known when compiled, the same as count calls
+  // of record with the items that items_of(k) gives as a tuple for k from 0,
+  // e.g. records(file, NUM_BARS, [&](std::int32_t k) { return std::tuple{k +
+  // 1, forces[k]}; }). The room for them is asked for once.
+  template <class Target, class ItemsOf>
+  void records(Target& target, std::int32_t count, ItemsOf&& items_of) {
+    using Shape = typename FreeFormRecordOf<decltype(items_of(std::int32_t{}))>::type;
+    if (count <= 0) return;
+    lay_out(target, static_cast<std::size_t>(count), Shape::LENGTH, [&](std::size_t k, char* out) {
+      std::apply([&](const auto&... items) { put_fields(out, items...); }, items_of(static_cast<std::int32_t>(k)));
     });
   }
 
@@ -83,19 +106,25 @@ class FreeFormWriter {
   void write(Target& target, std::span<const WriteItem> items) {
     std::size_t length = FreeFormRecord<>::LEADING_BLANK;
     for (const WriteItem& item : items) length += width(item);
-    lay_out(target, length, [&](char* out) {
+    lay_out(target, 1, length, [&](std::size_t, char* out) {
       for (const WriteItem& item : items) out = put(out, item);
     });
   }
 
  private:
-  // The one layout rule: the blank, then the fields.
+  // The one layout rule: each record is the blank, then the fields.
   template <class Target, class Fields>
-  static void lay_out(Target& target, std::size_t length, Fields&& fields) {
-    char* out = target.record_space(length);
-    out[0] = ' ';
-    fields(out + FreeFormRecord<>::LEADING_BLANK);
-    target.end_record(length);
+  static void lay_out(Target& target, std::size_t count, std::size_t length, Fields&& fields) {
+    target.lay_out_records(count, length, [&](std::size_t k, char* out) {
+      out[0] = ' ';
+      fields(k, out + FreeFormRecord<>::LEADING_BLANK);
+    });
+  }
+
+  // The fields of a shape known when compiled, each chosen by the compiler.
+  template <class... Items>
+  void put_fields([[maybe_unused]] char* out, const Items&... items) {
+    ((FreeField<Items>::put(out, items, reals_), out += FreeField<Items>::WIDTH), ...);
   }
 
   static std::size_t width(const WriteItem& item) {

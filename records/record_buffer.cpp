@@ -5,36 +5,37 @@
 
 namespace records {
 
-void RecordBuffer::grow_for(std::size_t length) {
-  bytes_.grow(std::max(end_ + length + LINE_END.size(), 2 * bytes_.capacity()));
+void RecordBuffer::grow_for(std::size_t size) {
+  bytes_.grow(std::max(end_ + size, 2 * bytes_.capacity()));
 }
 
-void RecordBuffer::grow_ends() {
-  std::unique_ptr<std::size_t[]> bigger(new std::size_t[2 * ends_capacity_]);
+void RecordBuffer::grow_ends(std::size_t needed) {
+  const std::size_t capacity = std::max(needed, 2 * ends_capacity_);
+  std::unique_ptr<std::size_t[]> bigger(new std::size_t[capacity]);
   std::copy(ends_, ends_ + count_, bigger.get());
   heap_ends_ = std::move(bigger);
   ends_ = heap_ends_.get();
-  ends_capacity_ *= 2;
+  ends_capacity_ = capacity;
 }
 
 void RecordBuffer::put_record(std::string_view text) {
-  char* at = record_space(text.size());
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  end_record(text.size());
+  lay_out_record(text.size(), [&](char* at) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  });
+}
+
+void RecordBuffer::append_bytes(const RecordBuffer& records) {
+  if (records.end_ == 0) return;
+  if (end_ + records.end_ > bytes_.capacity()) grow_for(records.end_);
+  std::memcpy(bytes_.data() + end_, records.bytes_.data(), records.end_);
+  end_ += records.end_;
 }
 
 void RecordBuffer::append(const RecordBuffer& records) {
-  if (records.end_ == 0) return;
   const std::size_t start = end_;
-  // The room asked for covers the bytes, and two more.
-  std::memcpy(record_space(records.end_ - LINE_END.size()), records.bytes_.data(), records.end_);
-  room_ = 0;
-  end_ += records.end_;
-  if (!keep_ends_) return;
-  for (std::size_t i = 0; i < records.count_; ++i) {
-    if (count_ == ends_capacity_) grow_ends();
-    ends_[count_++] = start + records.ends_[i];
-  }
+  append_bytes(records);
+  if (count_ + records.count_ > ends_capacity_) grow_ends(count_ + records.count_);
+  for (std::size_t i = 0; i < records.count_; ++i) ends_[count_++] = start + records.ends_[i];
 }
 
 }  // namespace records

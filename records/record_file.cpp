@@ -68,7 +68,7 @@ char last_name[PATH_MAX];
 
 RecordFile::~RecordFile() {
   if (fd_ < 0) return;
-  if (writing_ && !carriage_control_) {
+  if (writing_) {
     // Nobody can be told of a failure any more; keep what can be kept.
     try {
       flush_output();
@@ -113,9 +113,9 @@ void RecordFile::open_standard_output() {
   name_ = "/dev/stdout";
   direction_ = Direction::Write;
   carriage_control_ = true;
+  writing_ = false;  // the standard output's records go out one by one
   reset_buffers();
   fd_ = STDOUT_FILENO;
-  writing_ = true;
   note_opened();
 }
 
@@ -130,7 +130,7 @@ RecordFile::Connection RecordFile::last_opened() { return {last_unit, {last_name
 void RecordFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;
-  if (writing_ && !carriage_control_) {
+  if (writing_) {
     try {
       flush_output();
     } catch (const IoFailure&) {
@@ -143,6 +143,7 @@ void RecordFile::close() {
   fd_ = -1;
   reading_ = writing_ = false;
   if (!carriage_control_) ::close(fd);
+  carriage_control_ = false;
   reset_buffers();
 }
 
@@ -264,17 +265,17 @@ void RecordFile::skip_records(int count) {
 }
 
 void RecordFile::put_record(std::string_view text) {
-  char* at = record_space(text.size());
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  end_record(text.size());
+  lay_out_record(text.size(), [&](char* at) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  });
 }
 
 void RecordFile::put_records(const RecordBuffer& records) {
-  if (!writing_) fail_not_writable();
-  if (!carriage_control_) {
-    records_.append(records);  // a result file takes them as they stand
+  if (writing_) {
+    records_.append_bytes(records);  // a result file takes them as they stand
     return;
   }
+  if (!carriage_control_) fail_not_writable();
   for (std::size_t i = 0; i < records.size(); ++i) put_record(records.record(i));
 }
 

@@ -84,17 +84,39 @@ class RecordFile {
   // get_record, with the same failures.
   void skip_records(int count);
 
-  // Output records, laid out in place as in a RecordBuffer: record_space
-  // gives room for the next record's characters, end_record ends it. In a
-  // file the records go out at its close; on the standard output each goes
-  // out when it is ended, its first character taken as carriage control.
-  // Writing to a file not open for writing throws IoFailure (38).
+  // Output records, laid out in place as in a RecordBuffer: lay_out_records
+  // and lay_out_record for records whose length is known before they are
+  // laid out, record_space and end_record for one whose length is known only
+  // after. In a file the records go out at its close; on the standard output
+  // each goes out when it is ended, its first character taken as carriage
+  // control. Writing to a file not open for writing throws IoFailure (38),
+  // also when no record is given. The file's buffer keeps no record ends,
+  // its bytes alone.
+  template <class LayOut>
+  void lay_out_records(std::size_t count, std::size_t length, LayOut&& lay_out) {
+    if (writing_) {
+      RecordBuffer::lay_out_each(records_.claim(count, length), count, length, lay_out);
+      return;
+    }
+    // The standard output: the records go out one by one.
+    if (!carriage_control_) fail_not_writable();
+    for (std::size_t k = 0; k < count; ++k) {
+      RecordBuffer::lay_out_each(records_.claim(1, length), 1, length, [&](std::size_t, char* text) {
+        lay_out(k, text);
+      });
+      write_console_records();
+    }
+  }
+  template <class LayOut>
+  void lay_out_record(std::size_t length, LayOut&& lay_out) {
+    lay_out_records(1, length, [&](std::size_t, char* text) { lay_out(text); });
+  }
   char* record_space(std::size_t length) {
-    if (!writing_) fail_not_writable();
+    if (!writing_ && !carriage_control_) fail_not_writable();
     return records_.record_space(length);
   }
   void end_record(std::size_t length) {
-    records_.end_record(length);
+    records_.end_bytes(length);
     if (carriage_control_) write_console_records();
   }
   void put_record(std::string_view text);
@@ -136,9 +158,9 @@ class RecordFile {
   int fd_ = -1;
   int unit_ = 0;
   Direction direction_ = Direction::Read;
-  bool carriage_control_ = false;
+  bool carriage_control_ = false;  // connected to the standard output, which is open for writing
   bool reading_ = false;  // open for reading, and no control-Z record read
-  bool writing_ = false;  // open for writing: the one test a record laid out in place needs
+  bool writing_ = false;  // a file opened by name for writing: the one test each of its records needs
   bool at_end_ = false;   // the file has no more bytes to read
   std::string name_;
   // Reading: the bytes read and not yet consumed.
@@ -147,7 +169,7 @@ class RecordFile {
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
   // Writing: the records ended so far (on the standard output, the one being
   // sent out), as bytes only.
-  RecordBuffer records_{RecordBuffer::BytesOnly{}};
+  RecordBuffer records_;
 
   // A file is read or written, never both, so the input bytes are kept in
   // the bytes of the records: every input file of this system fits inside

@@ -46,13 +46,16 @@ class RecordBuilder {
   std::size_t position_ = 0;
 };
 
+// An item of the walks: a WriteItem as given, a real given as its value.
+WriteItem item_of(const WriteItem& item) { return item; }
+WriteItem item_of(float value) { return WriteItem::real(value); }
+
 // A field of fixed width at out; an item of another kind than the field's
-// gets asterisks. Real fields go through the writer's policy.
-template <class Reals>
-void render_sized_field(char* out, const FieldDescriptor& field, const WriteItem& item, Reals& reals) {
+// gets asterisks.
+void render_sized_field(char* out, const FieldDescriptor& field, const WriteItem& item) {
   switch (field.kind()) {
     case FieldDescriptor::Kind::Fixed:
-      if (item.kind() == ItemKind::Real) reals.render(out, field.fixed_field(), item.real_value());
+      if (item.kind() == ItemKind::Real) render_fixed(out, field.fixed_field(), item.real_value());
       else std::memset(out, '*', static_cast<std::size_t>(field.width()));
       return;
     case FieldDescriptor::Kind::Text:
@@ -67,32 +70,31 @@ void render_sized_field(char* out, const FieldDescriptor& field, const WriteItem
   }
 }
 
-template <class Reals>
-void render_field(RecordBuilder& record, const FieldDescriptor& field, const WriteItem& item, Reals& reals) {
+void render_field(RecordBuilder& record, const FieldDescriptor& field, const WriteItem& item) {
   if (field.kind() == FieldDescriptor::Kind::Text && field.width() < 0) {
     // A: as wide as its item.
     std::string_view value = item.kind() == ItemKind::Text ? item.text_value() : std::string_view{};
     render_text(record.reserve(value.size()), -1, value);
     return;
   }
-  render_sized_field(record.reserve(static_cast<std::size_t>(field.width())), field, item, reals);
+  render_sized_field(record.reserve(static_cast<std::size_t>(field.width())), field, item);
 }
 
 // The walk over a format of fixed-width data fields alone: one record per
 // pass, laid out directly in the file's buffer. The same records as the
 // general walk: a field with no item left ends the record (and the write),
 // and items left at the end of the format start a new pass on a new record.
-template <class Reals>
-void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items, Reals& reals) {
-  const WriteItem* item = items.data();
-  const WriteItem* const last = item + items.size();
+template <class Item>
+void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const Item> items) {
+  const Item* item = items.data();
+  const Item* const last = item + items.size();
   do {
     char* const start = file.record_space(format.pass_width());
     char* out = start;
     for (const FieldDescriptor& d : format.descriptors()) {
       for (int r = d.repeat() > 1 ? d.repeat() : 1; r > 0; --r) {
         if (item == last) goto record_done;
-        render_sized_field(out, d, *item++, reals);
+        render_sized_field(out, d, item_of(*item++));
         out += d.width();
       }
     }
@@ -101,37 +103,11 @@ void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<c
   } while (item != last);
 }
 
-// The walk over one fixed-point field repeated: the same records as the
-// walk above, with the field's kind and layout settled once.
-template <class Reals>
-void write_one_fixed_field(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
-                           Reals& reals) {
-  const FieldDescriptor& d = format.descriptors()[0];
-  const FixedField field = d.fixed_field();
-  const auto width = static_cast<std::size_t>(d.width());
-  const std::size_t per_record = static_cast<std::size_t>(format.pass_fields());
-  const WriteItem* item = items.data();
-  std::size_t left = items.size();
-  do {
-    const std::size_t fields = left < per_record ? left : per_record;
-    char* out = file.record_space(format.pass_width());
-    for (std::size_t f = 0; f < fields; ++f, ++item, out += width) {
-      if (item->kind() == ItemKind::Real) reals.render(out, field, item->real_value());
-      else std::memset(out, '*', width);
-    }
-    file.end_record(fields * width);
-    left -= fields;
-  } while (left > 0);
-}
-
-template <class Reals>
-void write_records(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items, Reals& reals) {
-  if (format.one_fixed_field()) {
-    write_one_fixed_field(file, format, items, reals);
-    return;
-  }
+// The walk over every format, for items of either kind.
+template <class Item>
+void write_records(RecordFile& file, const RecordFormat& format, std::span<const Item> items) {
   if (format.fields_only()) {
-    write_fields_only(file, format, items, reals);
+    write_fields_only(file, format, items);
     return;
   }
   struct Group {
@@ -188,7 +164,7 @@ void write_records(RecordFile& file, const RecordFormat& format, std::span<const
         for (int r = 0; r < std::max(d.repeat(), 1); ++r) {
           // A field with no item left ends the walk here.
           if (next_item == items.size()) goto done;
-          render_field(record, d, items[next_item++], reals);
+          render_field(record, d, item_of(items[next_item++]));
           item_taken_this_pass = true;
         }
         ++index;
@@ -217,13 +193,11 @@ std::size_t RecordFormat::reversion_point() const {
 }
 
 void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items) {
-  EachFieldRendered each;
-  write_records(file, format, items, each);
+  write_records(file, format, items);
 }
 
-void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
-                            RememberedFields& fields) {
-  write_records(file, format, items, fields);
+void FormattedWriter::write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals) {
+  write_records(file, format, reals);
 }
 
 void FormattedReader::read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]) {

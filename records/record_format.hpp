@@ -7,7 +7,6 @@
 
 #include "records/io_item.hpp"
 #include "records/record_file.hpp"
-#include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
 namespace records {
@@ -27,6 +26,9 @@ class FieldDescriptor {
   // rFw.d
   static constexpr FieldDescriptor fixed(int width, int decimals, int repeat = 1) {
     return {Kind::Fixed, repeat, width, decimals, {}};
+  }
+  static constexpr FieldDescriptor fixed(FixedField field, int repeat = 1) {
+    return fixed(field.width(), field.decimals(), repeat);
   }
   // nX
   static constexpr FieldDescriptor move_right(int n) { return {Kind::MoveRight, 1, n, 0, {}}; }
@@ -103,11 +105,41 @@ class FormattedWriter {
   // Writes the items through the format: one record, or more when the format
   // is used up with items left (format reuse).
   static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items);
-  // The same with the fixed-point fields of the memo's field copied from
-  // earlier renderings of the same value.
-  static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items,
-                    RememberedFields& fields);
+  // The same for real items given as their values.
+  static void write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals);
+  // The same with the fields made by a policy for Fw.d known when compiled
+  // (EachFieldRendered or RememberedFields of a FixedFieldOf), when the
+  // format is that one field repeated, as (F15.6) and (2F15.5): each record
+  // is laid out whole, its fields with the field's width and decimals as
+  // constants. Any other format is written as above.
+  template <class Reals>
+  static void write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals, Reals& fields);
 };
+
+template <class Reals>
+void FormattedWriter::write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals,
+                                  Reals& fields) {
+  using Field = typename Reals::Field;
+  if (!format.one_fixed_field() || !(format.descriptors()[0].fixed_field() == Field::FIELD)) {
+    write_reals(file, format, reals);
+    return;
+  }
+  // The records of the walk over every format: a pass of the format's fields
+  // per record, the last record holding the items left (no items: one empty
+  // record). The room for the whole records is asked for once.
+  const auto per_record = static_cast<std::size_t>(format.pass_fields());
+  const std::size_t whole = reals.size() / per_record;
+  const std::size_t left = reals.size() - whole * per_record;
+  const float* const values = reals.data();
+  file.lay_out_records(whole, per_record * Field::WIDTH, [&](std::size_t k, char* out) {
+    const float* const value = values + k * per_record;
+    for (std::size_t f = 0; f < per_record; ++f) fields.render(out + f * Field::WIDTH, value[f]);
+  });
+  if (left == 0 && whole > 0) return;
+  file.lay_out_record(left * Field::WIDTH, [&](char* out) {
+    for (std::size_t f = 0; f < left; ++f) fields.render(out + f * Field::WIDTH, values[whole * per_record + f]);
+  });
+}
 
 class FormattedReader {
  public:

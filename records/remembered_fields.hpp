@@ -8,17 +8,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 
-#include "records/render.hpp"
+#include "records/real_fields.hpp"
 
 namespace records {
-
-// The policy that renders every field anew: a free-form real, or Fw.d.
-struct EachFieldRendered {
-  void render(char* out, float value) const { render_free_real(out, value); }
-  void render(char* out, FixedField field, float value) const { render_fixed(out, field, value); }
-};
 
 namespace memo {
 // The top five bits of a multiplicative hash of a value's bits pick its slot.
@@ -30,57 +23,38 @@ constexpr std::uint32_t EMPTY_OF_SLOT_0 = 1;
 static_assert(slot_of(EMPTY) == 0 && slot_of(EMPTY_OF_SLOT_0) != 0);
 }  // namespace memo
 
+template <class Kind = FreeRealField>
 class RememberedFields {
  public:
-  // Free-form reals.
-  RememberedFields() : RememberedFields(FREE_REAL_WIDTH, -1) {}
-  // Fw.d with 8 <= width <= 16, checked.
-  explicit RememberedFields(FixedField field) : RememberedFields(field.width(), field.decimals()) {
-    if (width_ < 8 || width_ > 16) throw std::invalid_argument("RememberedFields: field out of range");
-  }
+  using Field = Kind;
+  static constexpr std::size_t WIDTH = Field::WIDTH;
+  // A field is kept and copied as two overlapping 8-byte words.
+  static_assert(WIDTH >= 8 && WIDTH <= 16, "RememberedFields holds fields of 8 to 16 characters");
 
-  // Writes the field of value at out: as render_free_real, or as
-  // render_fixed in the memo's field.
-  void render(char* out, float value) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    const unsigned slot = slot_of(bits);
-    if (keys_[slot] != bits) {
-      if (decimals_ < 0) fill_free_real(out, slot, value);
-      else fill_fixed(out, slot, value);
-      return;
-    }
-    // Fields of 8 to 16 characters: two overlapping 8-byte copies.
-    std::memcpy(out, texts_[slot], 8);
-    std::memcpy(out + width_ - 8, texts_[slot] + width_ - 8, 8);
-  }
-
-  // A field of a record format: remembered when it is the memo's field,
-  // else rendered anew.
-  void render(char* out, FixedField field, float value) {
-    if (field.width() == width_ && field.decimals() == decimals_) render(out, value);
-    else render_fixed(out, field, value);
-  }
-
- private:
-  static constexpr int SLOTS = 32;
-  static constexpr unsigned slot_of(std::uint32_t bits) { return memo::slot_of(bits); }
-
-  RememberedFields(int width, int decimals) : width_(width), decimals_(decimals) {
+  RememberedFields() {
     for (std::uint32_t& key : keys_) key = memo::EMPTY;
     keys_[0] = memo::EMPTY_OF_SLOT_0;
   }
 
-  // Renders value at out and keeps the field in the slot.
-  void fill_free_real(char* out, unsigned slot, float value);
-  void fill_fixed(char* out, unsigned slot, float value);
-  void keep(const char* out, unsigned slot, float value) {
-    keys_[slot] = std::bit_cast<std::uint32_t>(value);
-    std::memcpy(texts_[slot], out, 8);
-    std::memcpy(texts_[slot] + width_ - 8, out + width_ - 8, 8);
+  // Writes the field of value at out, as Field::render does.
+  void render(char* out, float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const unsigned slot = memo::slot_of(bits);
+    char* const text = texts_[slot];
+    if (keys_[slot] != bits) {
+      // Renders value at out and keeps the field in the slot.
+      Field::render(out, value);
+      keys_[slot] = bits;
+      std::memcpy(text, out, 8);
+      std::memcpy(text + WIDTH - 8, out + WIDTH - 8, 8);
+      return;
+    }
+    std::memcpy(out, text, 8);
+    std::memcpy(out + WIDTH - 8, text + WIDTH - 8, 8);
   }
 
-  int width_;
-  int decimals_;  // below 0 for free-form reals
+ private:
+  static constexpr int SLOTS = 32;
   std::uint32_t keys_[SLOTS];
   char texts_[SLOTS][16];
 };

@@ -25,6 +25,7 @@ class FixedField {
   }
   constexpr int width() const { return width_; }
   constexpr int decimals() const { return decimals_; }
+  constexpr bool operator==(const FixedField&) const = default;
 
  private:
   int width_;

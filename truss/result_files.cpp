@@ -1,6 +1,7 @@
 #include "truss/result_files.hpp"
 
 #include <cstdint>
+#include <tuple>
 
 #include "records/free_form_writer.hpp"
 #include "records/record_file.hpp"
@@ -20,15 +21,16 @@ void open_result(RecordFile& file, const char* name) {
 }
 
 // (2F15.5): a point's x and y side by side, one record per point.
-constexpr FieldDescriptor POINT_FIELDS[] = {FieldDescriptor::fixed(15, 5, 2)};
+using PointField = records::FixedFieldOf<15, 5>;
+constexpr FieldDescriptor POINT_FIELDS[] = {FieldDescriptor::fixed(PointField::FIELD, 2)};
 constexpr records::RecordFormat POINT_FORMAT{POINT_FIELDS};
 
 }  // namespace
 
 void lay_out_radii_records(const structural::truss::Result& r, records::RecordBuffer& radii) {
   // Every tube has the reference radius, and many bars share a length.
-  records::FreeFormWriter<records::RememberedFields> writer;
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) writer.record(radii, i, r.radii[i - 1], r.lengths[i - 1]);
+  records::FreeFormWriter<records::RememberedFields<>> writer;
+  writer.records(radii, NUM_BARS, [&](std::int32_t k) { return std::tuple{k + 1, r.radii[k], r.lengths[k]}; });
 }
 
 void write_weight_file(const structural::truss::Result& r, const records::RecordBuffer& radii) {
@@ -40,13 +42,14 @@ void write_weight_file(const structural::truss::Result& r, const records::Record
   writer.record(file, "WEIGHT = ", r.weight);
   writer.record(file);
   writer.record(file, "BAR ANGLES:");
-  for (std::int32_t i = 1; i <= structural::truss::ANGLES_COUNT; ++i) writer.record(file, i, r.angles[i - 1]);
+  writer.records(file, structural::truss::ANGLES_COUNT,
+                 [&](std::int32_t k) { return std::tuple{k + 1, r.angles[k]}; });
   writer.record(file);
   writer.record(file, "MINDIST = ", r.min_length);
   writer.record(file, "MAXDIST = ", r.max_length);
   writer.record(file);
   writer.record(file, "BAR FORCES:");
-  for (std::int32_t i = 1; i <= NUM_BARS; ++i) writer.record(file, i, r.forces[i - 1]);
+  writer.records(file, NUM_BARS, [&](std::int32_t k) { return std::tuple{k + 1, r.forces[k]}; });
   writer.record(file);
   writer.record(file, "BAR RADII:");
   file.put_records(radii);
@@ -64,10 +67,9 @@ void write_plot_file(const structural::truss::Result& r) {
     XY[2 * k] = r.outline[k].x;
     XY[2 * k + 1] = r.outline[k].y;
   }
-  const auto points = records::real_items(XY);
   // Each node is visited twice by the path, and many share a coordinate.
-  records::RememberedFields fields(POINT_FIELDS[0].fixed_field());
-  records::FormattedWriter::write(file, POINT_FORMAT, points, fields);
+  records::RememberedFields<PointField> fields;
+  records::FormattedWriter::write_reals(file, POINT_FORMAT, XY, fields);
   file.close();
 }
 

@@ -1,10 +1,12 @@
 // Field renderings as the result files use them: (F15.6) for the beam
-// results, the free-form real for the truss results. Each iteration renders
-// one value, taken in turn from values of the example runs' magnitudes.
+// results, the free-form real for the truss results, each as the field known
+// when compiled that the writers lay out. Each iteration renders one value,
+// taken in turn from values of the example runs' magnitudes.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 
+#include "records/real_fields.hpp"
 #include "records/render.hpp"
 
 namespace {
@@ -24,7 +26,7 @@ void BM_RenderFixed_F15_6(benchmark::State& state) {
   char field[15];
   std::size_t i = 0;
   for (auto _ : state) {
-    records::render_fixed(field, records::FixedField(15, 6), next_value(BEAM_RESULTS, i));
+    records::FixedFieldOf<15, 6>::render(field, next_value(BEAM_RESULTS, i));
     benchmark::DoNotOptimize(field);
   }
 }
@@ -34,7 +36,7 @@ void BM_RenderFreeReal(benchmark::State& state) {
   char field[records::FREE_REAL_WIDTH];
   std::size_t i = 0;
   for (auto _ : state) {
-    records::render_free_real(field, next_value(TRUSS_RESULTS, i));
+    records::FreeRealField::render(field, next_value(TRUSS_RESULTS, i));
     benchmark::DoNotOptimize(field);
   }
 }

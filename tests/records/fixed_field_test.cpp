@@ -1,12 +1,15 @@
 // Fixed-point fields (Fw.d): the exact stored value at d decimals.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "records/real_fields.hpp"
 #include "records/render.hpp"
 
 namespace {
@@ -80,6 +83,37 @@ TEST(FixedPointField, RoundsEveryHalfwayValueAwayFromZero) {
     EXPECT_EQ(fixed(15, 6, v), std::string(15 - digits.size(), ' ') + digits) << k;
     EXPECT_EQ(fixed(15, 6, -v), std::string(14 - digits.size(), ' ') + "-" + digits) << k;
   }
+}
+
+// A field known when compiled renders as render_fixed in the same field: its
+// constants must not change a character. Values spread over every exponent
+// and sign, both zeros, the ends of the short path and the non-finite ones.
+template <int W, int D>
+void expect_same_as_run_time_field(const std::vector<float>& values) {
+  for (float v : values) {
+    std::string known(W, '?');
+    records::FixedFieldOf<W, D>::render(known.data(), v);
+    ASSERT_EQ(known, fixed(W, D, v)) << "F" << W << "." << D << " of bits " << std::bit_cast<std::uint32_t>(v);
+  }
+}
+
+TEST(FixedPointField, AFieldKnownWhenCompiledRendersAsAtRunTime) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.0078125f, 99999.99f, 99999.999f, 1000.0f,
+                               999.999995f, 1.0e8f, 16777215.0f, 8388608.0f, 8388607.5f, 1.0e-20f, 1.0e-45f,
+                               3.4028235e38f, std::numeric_limits<float>::infinity(), std::nanf("")};
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    values.push_back(std::bit_cast<float>(bits));
+    // Magnitudes the programs write: 2^-20 to 2^24.
+    values.push_back(std::bit_cast<float>((bits & 0x807FFFFFu) | ((107u + (bits >> 23) % 44u) << 23)));
+  }
+  expect_same_as_run_time_field<15, 5>(values);  // trussplot.out
+  expect_same_as_run_time_field<15, 6>(values);  // BeamOut.txt
+  expect_same_as_run_time_field<10, 1>(values);  // the narrowest and widest fields of the short path
+  expect_same_as_run_time_field<16, 7>(values);
+  expect_same_as_run_time_field<8, 2>(values);  // fields of the general path alone
+  expect_same_as_run_time_field<20, 0>(values);
 }
 
 TEST(FixedPointField, FieldsOutOfRangeAreRefusedWhenMade) {

@@ -1,10 +1,15 @@
 #include "records/record_format.hpp"
-#include "records/remembered_fields.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "records/real_fields.hpp"
+#include "records/remembered_fields.hpp"
 
 #include "../support/captured.hpp"
 
@@ -85,20 +90,42 @@ TEST(FormattedWriter, ReuseRestartsAtTheLastTopLevelGroup) {
             "H 1  2  3\r\n  4  5\r\n  6\r\n");
 }
 
-// A field memo as the writer's policy copies fields of its own Fw.d only;
-// the records are those of the writer without it.
-TEST(FormattedWriter, FieldMemoChangesNoRecord) {
-  static constexpr FieldDescriptor pair[] = {FieldDescriptor::fixed(15, 5, 2)};
+// Real items given as their values, with or without a policy of a field
+// known when compiled: the records of the same items as WriteItems, for every
+// number of items (a short last record, none at all), whether the format is
+// the policy's field repeated (the walk of its own) or not.
+TEST(FormattedWriter, RealsAndPoliciesChangeNoRecord) {
+  using F15_5 = records::FixedFieldOf<15, 5>;
+  static constexpr FieldDescriptor pair[] = {FieldDescriptor::fixed(F15_5::FIELD, 2)};
+  static constexpr FieldDescriptor single[] = {FieldDescriptor::fixed(F15_5::FIELD)};
+  static constexpr FieldDescriptor other_field[] = {FieldDescriptor::fixed(15, 6, 2)};
   static constexpr FieldDescriptor mixed[] = {FieldDescriptor::fixed(15, 5), FieldDescriptor::fixed(9, 2),
-                                              FieldDescriptor::integer(4)};
-  const std::vector<WriteItem> items = {WriteItem::real(6.5f),  WriteItem::real(-0.3f), WriteItem::integer(3),
-                                        WriteItem::real(6.5f),  WriteItem::real(6.5f),  WriteItem::real(0.0f),
-                                        WriteItem::real(-0.0f), WriteItem::real(-0.3f), WriteItem::integer(-7)};
-  for (const RecordFormat& format : {RecordFormat{pair}, RecordFormat{mixed}}) {
-    records::RememberedFields memo(records::FixedField(15, 5));
-    EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, format, items, memo); }),
-              written([&](RecordFile& f) { FormattedWriter::write(f, format, items); }));
+                                              FieldDescriptor::literal(";")};
+  const float values[] = {6.5f, -0.3f, 6.5f, 6.5f, 0.0f, -0.0f, -0.3f, 1.0e9f, std::nanf(""), 12345.678f, 6.5f};
+  for (const RecordFormat& format : {RecordFormat{pair}, RecordFormat{single}, RecordFormat{other_field},
+                                     RecordFormat{mixed}}) {
+    for (std::size_t n = 0; n <= std::size(values); ++n) {
+      const std::span<const float> reals(values, n);
+      std::vector<WriteItem> items;
+      for (float v : reals) items.push_back(WriteItem::real(v));
+      const std::string expected = written([&](RecordFile& f) { FormattedWriter::write(f, format, items); });
+      EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write_reals(f, format, reals); }), expected) << n;
+      records::RememberedFields<F15_5> memo;
+      EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write_reals(f, format, reals, memo); }), expected) << n;
+      records::EachFieldRendered<F15_5> each;
+      EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write_reals(f, format, reals, each); }), expected) << n;
+    }
   }
+  // On the standard output, too, each record loses its first character.
+  records::EachFieldRendered<F15_5> each;
+  EXPECT_EQ(test_support::captured_stream(1,
+                                          [&] {
+                                            RecordFile console;
+                                            console.open_standard_output();
+                                            FormattedWriter::write_reals(console, RecordFormat{pair}, values, each);
+                                          }),
+            "       6.50000       -0.30000\r\n       6.50000        6.50000\r\n       0.00000        0.00000\r\n"
+            "      -0.30000***************\r\nNaN               12345.67773\r\n       6.50000\r\n");
 }
 
 // Formats of data fields of fixed widths alone take a walk of their own:

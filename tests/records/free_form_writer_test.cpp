@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "records/record_buffer.hpp"
 #include "records/record_file.hpp"
@@ -68,16 +69,16 @@ void write_both_ways(Target& target, bool shapes) {
 
 TEST(FreeFormWriter, ShapesAndRunTimeItemsLayOutTheSameRecords) {
   for (bool shapes : {true, false}) {
-    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::EachFieldRendered>(f, shapes); }), EXPECTED)
+    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::EachFieldRendered<>>(f, shapes); }), EXPECTED)
         << (shapes ? "shapes" : "items");
-    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::RememberedFields>(f, shapes); }), EXPECTED)
+    EXPECT_EQ(written([&](RecordFile& f) { write_both_ways<records::RememberedFields<>>(f, shapes); }), EXPECTED)
         << (shapes ? "shapes" : "items") << ", fields remembered";
   }
 }
 
 TEST(FreeFormWriter, RecordsLaidOutOnceGoToFilesAndTheConsoleAlike) {
   records::RecordBuffer once;
-  write_both_ways<records::RememberedFields>(once, true);
+  write_both_ways<records::RememberedFields<>>(once, true);
   ASSERT_EQ(once.bytes(), EXPECTED);
   ASSERT_EQ(once.size(), 6u);
   EXPECT_EQ(written([&](RecordFile& f) { f.put_records(once); }), EXPECTED);
@@ -93,6 +94,41 @@ TEST(FreeFormWriter, RecordsLaidOutOnceGoToFilesAndTheConsoleAlike) {
                                             console.put_records(once);
                                           }),
             console_bytes);
+}
+
+// Records of one shape written at once are those of one call each, in a
+// file, in a buffer and on the standard output; more of them than a buffer
+// holds inline.
+TEST(FreeFormWriter, RecordsOfOneShapeAtOnceAreThoseOfOneCallEach) {
+  constexpr std::int32_t COUNT = 300;
+  float values[COUNT];
+  for (std::int32_t k = 0; k < COUNT; ++k) values[k] = static_cast<float>(k % 7) * 0.25f - 1.0f;
+  const auto at_once = [&](auto& target) {
+    FreeFormWriter<records::RememberedFields<>> writer;
+    writer.record(target, "HEAD");
+    writer.records(target, 0, [&](std::int32_t k) { return std::tuple{k}; });  // none
+    writer.records(target, COUNT, [&](std::int32_t k) { return std::tuple{k + 1, values[k], -values[k]}; });
+  };
+  const auto one_by_one = [&](auto& target) {
+    FreeFormWriter<> writer;
+    writer.record(target, "HEAD");
+    for (std::int32_t k = 0; k < COUNT; ++k) writer.record(target, k + 1, values[k], -values[k]);
+  };
+  const std::string expected = written([&](RecordFile& f) { one_by_one(f); });
+  EXPECT_EQ(written([&](RecordFile& f) { at_once(f); }), expected);
+  records::RecordBuffer buffer;
+  at_once(buffer);
+  EXPECT_EQ(buffer.bytes(), expected);
+  ASSERT_EQ(buffer.size(), 1u + COUNT);
+  EXPECT_EQ(buffer.record(COUNT), expected.substr(expected.size() - 45, 43));
+  const auto on_console = [](auto write) {
+    return test_support::captured_stream(1, [&] {
+      RecordFile console;
+      console.open_standard_output();
+      write(console);
+    });
+  };
+  EXPECT_EQ(on_console(at_once), on_console(one_by_one));
 }
 
 TEST(FreeFormWriter, ConsoleRecordLosesItsLeadingBlank) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -64,6 +65,19 @@ TEST(RecordBuffer, GrowsPastItsInlineBytesAndRecordsAndAppends) {
     expected += text + "\r\n";
   }
   ASSERT_EQ(many.bytes(), expected);
+  // Records of one length laid out at once, more than the buffer holds inline.
+  RecordBuffer at_once;
+  at_once.put_record(" head");
+  at_once.lay_out_records(1000, 7, [](std::size_t k, char* text) {
+    std::memcpy(text, "record ", 7);
+    text[6] = static_cast<char>('a' + k % 26);
+  });
+  ASSERT_EQ(at_once.size(), 1001u);
+  EXPECT_EQ(at_once.record(0), " head");
+  for (std::size_t k = 0; k < 1000; ++k) {
+    ASSERT_EQ(at_once.record(1 + k), "record" + std::string(1, static_cast<char>('a' + k % 26))) << k;
+  }
+  EXPECT_EQ(at_once.bytes().size(), 7u + 1000u * 9u);
   RecordBuffer joined;
   joined.put_record(" head");
   joined.append(many);

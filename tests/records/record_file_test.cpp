@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/free_form_writer.hpp"
 #include "records/io_failure.hpp"
 #include "records/record_buffer.hpp"
 #include "records/record_format.hpp"
@@ -202,18 +203,29 @@ TEST(RecordFileWriting, RecordsPutAtOnceAreThoseOfPutRecord) {
 TEST(RecordFileWriting, WritingToAFileNotOpenForWritingFails) {
   test_support::ScratchDir dir;
   dir.write("in", "a\n");
-  RecordFile never_opened, input;
+  RecordFile never_opened, input, closed_file, closed_console;
   input.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+  closed_file.open(10, dir.file("out"), RecordFile::Direction::Write, false);
+  closed_file.close();
+  closed_console.open_standard_output();
+  closed_console.close();
   records::RecordBuffer one;
   one.put_record(" r");
-  for (RecordFile* file : {&never_opened, &input}) {
-    for (int way = 0; way < 2; ++way) {
+  // Each way of writing a record: its text, records laid out elsewhere, a
+  // record laid out in place of a length known before (a free-form record)
+  // and after (a format's walk).
+  static constexpr records::FieldDescriptor heading[] = {records::FieldDescriptor::literal(" x")};
+  static constexpr records::RecordFormat heading_format{heading};
+  for (RecordFile* file : {&never_opened, &input, &closed_file, &closed_console}) {
+    for (int way = 0; way < 4; ++way) {
       try {
         if (way == 0) file->put_record(" x");
-        else file->put_records(one);
-        ADD_FAILURE() << "writing did not fail";
+        else if (way == 1) file->put_records(one);
+        else if (way == 2) records::FreeFormWriter<>().record(*file, "x");
+        else records::FormattedWriter::write(*file, heading_format, {});
+        ADD_FAILURE() << "writing did not fail, way " << way;
       } catch (const records::IoFailure& failure) {
-        EXPECT_EQ(failure.number(), 38);
+        EXPECT_EQ(failure.number(), 38) << "way " << way;
       }
     }
   }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,30 +54,26 @@ std::vector<float> memo_values() {
   return values;
 }
 
-TEST(RememberedFields, EveryFieldIsTheRenderingOfItsValue) {
-  records::RememberedFields free_form;
-  records::RememberedFields f15_5(records::FixedField(15, 5));
-  records::RememberedFields f8_2(records::FixedField(8, 2));
-  records::RememberedFields f16_6(records::FixedField(16, 6));
+// A memo of each kind it holds: free-form reals, and Fw.d of the widths it
+// can hold (8 to 16), with and without the short path of the rendering.
+template <class Field>
+void expect_renderings(records::RememberedFields<Field>& memo, int width, int decimals) {
   for (float v : memo_values()) {
-    std::string out(15, '?');
-    free_form.render(out.data(), v);
-    EXPECT_EQ(out, free_real(v)) << v;
-    out.assign(15, '?');
-    f15_5.render(out.data(), v);
-    EXPECT_EQ(out, fixed(15, 5, v)) << v;
-    out.assign(8, '?');
-    f8_2.render(out.data(), v);
-    EXPECT_EQ(out, fixed(8, 2, v)) << v;
-    out.assign(16, '?');
-    f16_6.render(out.data(), v);
-    EXPECT_EQ(out, fixed(16, 6, v)) << v;
+    std::string out(static_cast<std::size_t>(width), '?');
+    memo.render(out.data(), v);
+    EXPECT_EQ(out, decimals < 0 ? free_real(v) : fixed(width, decimals, v)) << width << "." << decimals << " of " << v;
   }
 }
 
-TEST(RememberedFields, FieldsItCannotHoldAreRefused) {
-  EXPECT_THROW(records::RememberedFields(records::FixedField(7, 2)), std::invalid_argument);
-  EXPECT_THROW(records::RememberedFields(records::FixedField(17, 6)), std::invalid_argument);
+TEST(RememberedFields, EveryFieldIsTheRenderingOfItsValue) {
+  records::RememberedFields<> free_form;
+  records::RememberedFields<records::FixedFieldOf<15, 5>> f15_5;
+  records::RememberedFields<records::FixedFieldOf<8, 2>> f8_2;
+  records::RememberedFields<records::FixedFieldOf<16, 6>> f16_6;
+  expect_renderings(free_form, 15, -1);
+  expect_renderings(f15_5, 15, 5);
+  expect_renderings(f8_2, 8, 2);
+  expect_renderings(f16_6, 16, 6);
 }
 
 }  // namespace
