@@ -44,6 +44,15 @@ inline bool convert_short(const ScannedNumber& n, float& magnitude) {
   return true;
 }
 
+// Plain integers in range, the integer's own digits. False for every other
+// number.
+inline bool convert_short_integer(const ScannedNumber& n, std::int32_t& value) {
+  if (n.form != ScannedNumber::Form::Integer || !n.significand_complete || n.significand > 2147483647u) return false;
+  const auto magnitude = static_cast<std::int32_t>(n.significand);
+  value = n.negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace conversion_detail
 
 // Inline, so that a reader goes from the token to the item in registers.
@@ -55,12 +64,8 @@ inline Converted<float> convert_real(const ScannedNumber& number) {
 }
 
 inline Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
-  // Plain integers in range.
-  if (number.form == ScannedNumber::Form::Integer && number.significand_complete &&
-      number.significand <= 2147483647u) {
-    const auto value = static_cast<std::int32_t>(number.significand);
-    return {number.negative ? -value : value, 0};
-  }
+  std::int32_t value;
+  if (conversion_detail::convert_short_integer(number, value)) return {value, 0};
   return conversion_detail::convert_integer_exactly(number);
 }
 

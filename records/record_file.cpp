@@ -238,7 +238,7 @@ RecordRead RecordFile::read_record_further() {
   if (stop > start && data[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
   std::string_view record(data + start, stop - start);
   if (record.size() == 1 && record[0] == END_OF_FILE_MARK) return end_by_eof_record();
-  return {record, 0};
+  return {record, 0, line_end < end_};
 }
 
 std::string_view RecordFile::get_record() {
