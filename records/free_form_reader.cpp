@@ -1,9 +1,6 @@
 #include "records/free_form_reader.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,40 +9,12 @@
 #include "records/number_conversion.hpp"
 #include "records/number_scan.hpp"
 
-// A read takes its first record and walks its items: for each, the next
-// value is found (over blanks, commas, line ends and repeat counts) and put
-// into the item: a text as it is, a number scanned into its parts and
-// converted. Every failure on the way is a failure number returned up to
-// read(), the one place where it becomes a status or a fatal failure.
-//
-// Two walks share the work. The plain walk takes the common record, as every
-// input of this system writes it: plain numbers and plain texts separated by
-// blanks or commas, the read's values all on its first record. It walks that
-// record where it stands in the file's buffer, with no state beyond its
-// place, and never fails: at the first thing it leaves (a quoted text, a
-// repeat count, a number in any other form or beyond the short conversions,
-// the end of the record with items left) the general walk, the scanner
-// below, goes on from the same position with the items left, as if it had
-// walked the record from its start.
+// The general walk of a free-form read (see free_form_walk.hpp for the two
+// walks): the scanner finds each next value over blanks, commas, line ends
+// and repeat counts, and the value is put into the item.
 
-namespace records {
+namespace records::free_form_detail {
 namespace {
-
-// What each character is to the scanner, one table lookup per character.
-enum CharacterClass : std::uint8_t { BLANK = 1, ENDS_VALUE = 2, DIGIT = 4, QUOTE = 8 };
-constexpr auto CLASSES = [] {
-  std::array<std::uint8_t, 256> c{};
-  c[' '] = c['\t'] = BLANK | ENDS_VALUE;
-  c[','] = c['/'] = ENDS_VALUE;
-  for (char d = '0'; d <= '9'; ++d) c[static_cast<unsigned char>(d)] = DIGIT;
-  c['\''] = c['"'] = QUOTE;
-  return c;
-}();
-bool is(char c, std::uint8_t classes) { return (CLASSES[static_cast<unsigned char>(c)] & classes) != 0; }
-bool is_blank(char c) { return is(c, BLANK); }
-bool ends_value(char c) { return is(c, ENDS_VALUE); }
-bool is_digit(char c) { return is(c, DIGIT); }
-bool is_quote(char c) { return is(c, QUOTE); }
 
 // One value as found in the input, before conversion to an item's kind.
 struct Value {
@@ -61,14 +30,6 @@ enum class Place { Value, Null, Slash };
 struct Repeat {
   std::uint64_t count = 0;  // 0: no repeat count
   bool has_value = false;
-};
-
-// Where a walk stands: the rest of the current record, and whether a value
-// stands before with no comma after it yet.
-struct Position {
-  const char* at;
-  const char* end;
-  bool after_value;
 };
 
 class Scanner {
@@ -188,7 +149,7 @@ class Scanner {
           break;
         }
       }
-      if (quoted.size() == FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
+      if (quoted.size() == MAX_TEXT) return failure::SYNTAX_ERROR;
       quoted.push_back(d);
     }
     v = Value{true, quoted};
@@ -207,10 +168,8 @@ class Scanner {
 
 // A text cut or filled up with blanks to the item's length.
 int assign_text(const ReadItem& item, const Value& v) {
-  if (v.text.size() > FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
-  const std::size_t n = std::min(v.text.size(), item.length());
-  if (n > 0) std::memcpy(item.text_target(), v.text.data(), n);
-  std::memset(item.text_target() + n, ' ', item.length() - n);
+  if (v.text.size() > MAX_TEXT) return failure::SYNTAX_ERROR;
+  put_text(item, v.text);
   return 0;
 }
 
@@ -236,9 +195,11 @@ int assign(const ReadItem& item, const Value& v) {
   return assign_number(item, number);
 }
 
-// The general walk: every item the plain walk left, from where it stopped.
-[[gnu::noinline]] int walk_generally(RecordFile& file, const Position& position, std::span<const ReadItem> items) {
-  Scanner scanner(file, position);
+}  // namespace
+
+int walk_generally(RecordFile& file, const char* at, const char* end, bool after_value,
+                   std::span<const ReadItem> items) {
+  Scanner scanner(file, Position{at, end, after_value});
   std::uint64_t repeats_left = 0;
   bool repeat_is_null = false;
   Value repeated;
@@ -277,91 +238,4 @@ int assign(const ReadItem& item, const Value& v) {
   return 0;
 }
 
-// A plain number put into a numeric item when a short conversion takes it,
-// which cannot fail; false, and the item untouched, for every other number.
-bool assign_short_number(const ReadItem& item, const ScannedNumber& number) {
-  if (item.kind() == ItemKind::Integer) return conversion_detail::convert_short_integer(number, item.integer_target());
-  float magnitude;
-  if (!conversion_detail::convert_short(number, magnitude)) return false;
-  item.real_target() = number.negative ? -magnitude : magnitude;
-  return true;
-}
-
-// The end of the plain text at p: the run of characters up to a separator
-// or the end of the record. Null for the texts the plain walk leaves: a
-// quoted text, a repeat count, a text longer than any read accepts. The
-// record's line end behind it is no digit.
-const char* plain_text_end(const char* p, const char* end) {
-  if (is_quote(*p)) return nullptr;
-  const char* q = p;
-  while (is_digit(*q)) ++q;
-  if (q != p && *q == '*') return nullptr;
-  while (q != end && !ends_value(*q)) ++q;
-  if (static_cast<std::size_t>(q - p) > FreeFormReader::MAX_TEXT) return nullptr;
-  return q;
-}
-
-// The plain walk over the read's first record, whose line end stands behind
-// it: no loop over blanks or digits tests for the end of the record, since
-// the line end is neither. Returns the number of items dealt with (all of
-// them when a slash ended the read) and leaves position where it stopped,
-// at the value or the record end it left to the general walk.
-std::size_t walk_plainly(Position& position, std::span<const ReadItem> items) {
-  const char* p = position.at;
-  const char* const end = position.end;
-  bool after_value = false;
-  std::size_t done = 0;
-  for (; done < items.size(); ++done) {
-    const ReadItem& item = items[done];
-    while (is_blank(*p)) ++p;
-    if (after_value && *p == ',') {
-      ++p;  // the separator that follows a value
-      after_value = false;
-      while (is_blank(*p)) ++p;
-    }
-    if (*p == ',') {
-      ++p;  // a null value: the item keeps its value
-      continue;
-    }
-    if (p == end) break;                 // the values go on in the next record
-    if (*p == '/') return items.size();  // a slash ends the read
-    if (item.kind() != ItemKind::Text) {
-      ScannedNumber number;
-      const char* const stop = scan_plain_number_before_stop_byte(p, number);
-      if (stop == nullptr || (stop != end && !ends_value(*stop))) break;
-      if (!assign_short_number(item, number)) break;
-      p = stop;
-    } else {
-      const char* const stop = plain_text_end(p, end);
-      if (stop == nullptr) break;
-      assign_text(item, Value{false, std::string_view(p, static_cast<std::size_t>(stop - p))});
-      p = stop;
-    }
-    after_value = true;
-  }
-  position = {p, end, after_value};
-  return done;
-}
-
-int read_items(RecordFile& file, std::span<const ReadItem> items) {
-  const RecordRead record = file.read_record();
-  if (record.failure != 0) return record.failure;
-  Position position{record.text.data(), record.text.data() + record.text.size(), false};
-  std::size_t done = 0;
-  if (record.line_end_follows) {
-    done = walk_plainly(position, items);
-    if (done == items.size()) return 0;
-  }
-  return walk_generally(file, position, items.subspan(done));
-}
-
-}  // namespace
-
-int FreeFormReader::read(RecordFile& file, std::span<const ReadItem> items, bool want_status) {
-  const int failure = read_items(file, items);
-  if (failure == 0) return 0;
-  if (want_status) return status_of(failure);
-  file.fail(failure);
-}
-
-}  // namespace records
+}  // namespace records::free_form_detail

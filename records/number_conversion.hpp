@@ -44,6 +44,18 @@ inline bool convert_short(const ScannedNumber& n, float& magnitude) {
   return true;
 }
 
+// The same for a number of the plain scan (no exponent) with a significand
+// below 10^7 and at most 10 decimals: the significand divided by 10^decimals,
+// the one division convert_short does for it (no trailing zeros to drop, a
+// power of ten from -10 to 0; dividing by 10^0 and dividing zero are exact).
+// False for every other plain number, which convert_short takes.
+inline bool convert_short_plain(const ScannedNumber& n, float& magnitude) {
+  const std::size_t decimals = n.fraction_digits.size();
+  if (!n.significand_complete || n.significand >= POW10_64[7] || decimals > 10) return false;
+  magnitude = static_cast<float>(static_cast<std::uint32_t>(n.significand)) / POW10_FLOAT[decimals];
+  return true;
+}
+
 // Plain integers in range, the integer's own digits. False for every other
 // number.
 inline bool convert_short_integer(const ScannedNumber& n, std::int32_t& value) {
