@@ -120,8 +120,8 @@ inline const char* plain_text_end(const char* p, const char* end) {
   const char* const end = position.end;
   bool after_value = false;
   std::size_t done = 0;
-  // Unrolled, so that in a caller whose item list is known each item's kind
-  // is known too, and each item costs only its own characters.
+  // Unrolled: for a caller's list of one to three items the walk becomes
+  // straight code, item after item, with no loop to keep.
 #pragma GCC unroll 4
   for (; done < items.size(); ++done) {
     const ReadItem& item = items[done];
