@@ -1,9 +1,6 @@
 #include "records/free_form_reader.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,30 +9,12 @@
 #include "records/number_conversion.hpp"
 #include "records/number_scan.hpp"
 
-// A read walks its items: for each, the scanner finds the next value (over
-// blanks, commas, line ends and repeat counts), and the value is put into the
-// item: a text as it is, a number scanned into its parts and converted. Every
-// failure on the way is a failure number returned up to read(), the one place
-// where it becomes a status or a fatal failure.
+// The general walk of a free-form read (see free_form_walk.hpp for the two
+// walks): the scanner finds each next value over blanks, commas, line ends
+// and repeat counts, and the value is put into the item.
 
-namespace records {
+namespace records::free_form_detail {
 namespace {
-
-// What each character is to the scanner, one table lookup per character.
-enum CharacterClass : std::uint8_t { BLANK = 1, ENDS_VALUE = 2, DIGIT = 4, QUOTE = 8 };
-constexpr auto CLASSES = [] {
-  std::array<std::uint8_t, 256> c{};
-  c[' '] = c['\t'] = BLANK | ENDS_VALUE;
-  c[','] = c['/'] = ENDS_VALUE;
-  for (char d = '0'; d <= '9'; ++d) c[static_cast<unsigned char>(d)] = DIGIT;
-  c['\''] = c['"'] = QUOTE;
-  return c;
-}();
-bool is(char c, std::uint8_t classes) { return (CLASSES[static_cast<unsigned char>(c)] & classes) != 0; }
-bool is_blank(char c) { return is(c, BLANK); }
-bool ends_value(char c) { return is(c, ENDS_VALUE); }
-bool is_digit(char c) { return is(c, DIGIT); }
-bool is_quote(char c) { return is(c, QUOTE); }
 
 // One value as found in the input, before conversion to an item's kind.
 struct Value {
@@ -55,10 +34,8 @@ struct Repeat {
 
 class Scanner {
  public:
-  explicit Scanner(RecordFile& file) : file_(file) {}
-
-  // Takes the read's first record.
-  int start() { return next_record(); }
+  Scanner(RecordFile& file, const Position& position)
+      : file_(file), at_(position.at), end_(position.end), after_value_(position.after_value) {}
 
   // Moves to what stands for the next item: the start of a value, a null
   // value (an empty place between separators) or a slash.
@@ -172,7 +149,7 @@ class Scanner {
           break;
         }
       }
-      if (quoted.size() == FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
+      if (quoted.size() == MAX_TEXT) return failure::SYNTAX_ERROR;
       quoted.push_back(d);
     }
     v = Value{true, quoted};
@@ -181,9 +158,9 @@ class Scanner {
 
   RecordFile& file_;
   // The rest of the current record.
-  const char* at_ = nullptr;
-  const char* end_ = nullptr;
-  bool after_value_ = false;  // a value stands before, with no comma after it yet
+  const char* at_;
+  const char* end_;
+  bool after_value_;  // a value stands before, with no comma after it yet
   // Made only when a quoted text or a repeat count occurs.
   std::optional<std::string> quoted_;
   std::optional<std::string> kept_;
@@ -191,10 +168,8 @@ class Scanner {
 
 // A text cut or filled up with blanks to the item's length.
 int assign_text(const ReadItem& item, const Value& v) {
-  if (v.text.size() > FreeFormReader::MAX_TEXT) return failure::SYNTAX_ERROR;
-  const std::size_t n = std::min(v.text.size(), item.length());
-  if (n > 0) std::memcpy(item.text_target(), v.text.data(), n);
-  std::memset(item.text_target() + n, ' ', item.length() - n);
+  if (v.text.size() > MAX_TEXT) return failure::SYNTAX_ERROR;
+  put_text(item, v.text);
   return 0;
 }
 
@@ -220,9 +195,11 @@ int assign(const ReadItem& item, const Value& v) {
   return assign_number(item, number);
 }
 
-int read_items(RecordFile& file, std::span<const ReadItem> items) {
-  Scanner scanner(file);
-  if (int failure = scanner.start()) return failure;
+}  // namespace
+
+int walk_generally(RecordFile& file, const char* at, const char* end, bool after_value,
+                   std::span<const ReadItem> items) {
+  Scanner scanner(file, Position{at, end, after_value});
   std::uint64_t repeats_left = 0;
   bool repeat_is_null = false;
   Value repeated;
@@ -261,13 +238,4 @@ int read_items(RecordFile& file, std::span<const ReadItem> items) {
   return 0;
 }
 
-}  // namespace
-
-int FreeFormReader::read(RecordFile& file, std::span<const ReadItem> items, bool want_status) {
-  const int failure = read_items(file, items);
-  if (failure == 0) return 0;
-  if (want_status) return status_of(failure);
-  file.fail(failure);
-}
-
-}  // namespace records
+}  // namespace records::free_form_detail

@@ -44,6 +44,27 @@ inline bool convert_short(const ScannedNumber& n, float& magnitude) {
   return true;
 }
 
+// The same for a number of the plain scan (no exponent) with a significand
+// below 10^7 and at most 10 decimals: the significand divided by 10^decimals,
+// the one division convert_short does for it (no trailing zeros to drop, a
+// power of ten from -10 to 0; dividing by 10^0 and dividing zero are exact).
+// False for every other plain number, which convert_short takes.
+inline bool convert_short_plain(const ScannedNumber& n, float& magnitude) {
+  const std::size_t decimals = n.fraction_digits.size();
+  if (!n.significand_complete || n.significand >= POW10_64[7] || decimals > 10) return false;
+  magnitude = static_cast<float>(static_cast<std::uint32_t>(n.significand)) / POW10_FLOAT[decimals];
+  return true;
+}
+
+// Plain integers in range, the integer's own digits. False for every other
+// number.
+inline bool convert_short_integer(const ScannedNumber& n, std::int32_t& value) {
+  if (n.form != ScannedNumber::Form::Integer || !n.significand_complete || n.significand > 2147483647u) return false;
+  const auto magnitude = static_cast<std::int32_t>(n.significand);
+  value = n.negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace conversion_detail
 
 // Inline, so that a reader goes from the token to the item in registers.
@@ -55,12 +76,8 @@ inline Converted<float> convert_real(const ScannedNumber& number) {
 }
 
 inline Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
-  // Plain integers in range.
-  if (number.form == ScannedNumber::Form::Integer && number.significand_complete &&
-      number.significand <= 2147483647u) {
-    const auto value = static_cast<std::int32_t>(number.significand);
-    return {number.negative ? -value : value, 0};
-  }
+  std::int32_t value;
+  if (conversion_detail::convert_short_integer(number, value)) return {value, 0};
   return conversion_detail::convert_integer_exactly(number);
 }
 

@@ -53,13 +53,13 @@ Scan scan_other(std::string_view token) {
   const char* const end = p + token.size();
   if (is_sign(*p)) n.negative = *p++ == '-';
   const char* start = p;
-  p = digits(p, end, n.significand);
+  p = digits(p, EndsAt{end}, n.significand);
   n.whole_digits = std::string_view(start, static_cast<std::size_t>(p - start));
   bool has_point = false;
   if (p != end && *p == '.') {
     has_point = true;
     start = ++p;
-    p = digits(p, end, n.significand);
+    p = digits(p, EndsAt{end}, n.significand);
     n.fraction_digits = std::string_view(start, static_cast<std::size_t>(p - start));
   }
   const std::size_t count = n.whole_digits.size() + n.fraction_digits.size();

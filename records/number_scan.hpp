@@ -38,9 +38,48 @@ struct Scan {
 };
 Scan scan_other(std::string_view token);
 
-inline const char* digits(const char* p, const char* end, std::uint64_t& significand) {
-  for (unsigned d; p != end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+// The end tests of the passes below: the characters end at a given place,
+// or they are followed by a byte that continues no number (no digit, point
+// or sign), such as the line end behind a record in a file's buffer, so
+// that the loops stop there without a test for the end.
+struct EndsAt {
+  const char* last;
+  bool operator()(const char* p) const { return p == last; }
+};
+struct EndsAtStopByte {
+  bool operator()(const char*) const { return false; }
+};
+
+template <class AtEnd>
+inline const char* digits(const char* p, AtEnd at_end, std::uint64_t& significand) {
+  for (unsigned d; !at_end(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
     significand = significand * 10 + d;  // wraps past 19 digits, when it is not used
+  return p;
+}
+
+// The pass of the two plain scans below, with either end test.
+template <class AtEnd>
+inline const char* scan_plain(const char* first, AtEnd at_end, ScannedNumber& number) {
+  const char* p = first;
+  bool negative = false;
+  if (!at_end(p) && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t significand = 0;
+  const char* const whole = p;
+  p = digits(p, at_end, significand);
+  const char* const whole_end = p;
+  const char* fraction = p;
+  const bool has_point = !at_end(p) && *p == '.';
+  if (has_point) p = digits(fraction = p + 1, at_end, significand);
+  const std::size_t count = static_cast<std::size_t>(p - whole) - (has_point ? 1 : 0);
+  if (count == 0) return nullptr;
+  number.form = has_point ? ScannedNumber::Form::Real : ScannedNumber::Form::Integer;
+  number.negative = negative;
+  number.logical_true = false;
+  number.whole_digits = std::string_view(whole, static_cast<std::size_t>(whole_end - whole));
+  number.fraction_digits = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
+  number.exponent = 0;
+  number.significand = significand;
+  number.significand_complete = count <= 19;  // below 10^19 < 2^64
   return p;
 }
 
@@ -53,27 +92,15 @@ inline const char* digits(const char* p, const char* end, std::uint64_t& signifi
 // no digit stands there. Inline, so that a reader keeps the parts in
 // registers.
 inline const char* scan_plain_number(const char* first, const char* last, ScannedNumber& number) {
-  const char* p = first;
-  bool negative = false;
-  if (p != last && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  std::uint64_t significand = 0;
-  const char* const whole = p;
-  p = scan_detail::digits(p, last, significand);
-  const char* const whole_end = p;
-  const char* fraction = p;
-  const bool has_point = p != last && *p == '.';
-  if (has_point) p = scan_detail::digits(fraction = p + 1, last, significand);
-  const std::size_t count = static_cast<std::size_t>(p - whole) - (has_point ? 1 : 0);
-  if (count == 0) return nullptr;
-  number.form = has_point ? ScannedNumber::Form::Real : ScannedNumber::Form::Integer;
-  number.negative = negative;
-  number.logical_true = false;
-  number.whole_digits = std::string_view(whole, static_cast<std::size_t>(whole_end - whole));
-  number.fraction_digits = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
-  number.exponent = 0;
-  number.significand = significand;
-  number.significand_complete = count <= 19;  // below 10^19 < 2^64
-  return p;
+  return scan_detail::scan_plain(first, scan_detail::EndsAt{last}, number);
+}
+
+// The same for characters followed by a byte that continues no plain number
+// (no digit, point or sign): the pass stops at that byte at the latest, with
+// no test for the end on the way. For a record read where it stands in a
+// file's buffer, with its line end behind it.
+inline const char* scan_plain_number_before_stop_byte(const char* first, ScannedNumber& number) {
+  return scan_detail::scan_plain(first, scan_detail::EndsAtStopByte{}, number);
 }
 
 // Scans a whole token (no separators inside). Returns 0, or the failure

@@ -239,7 +239,7 @@ RecordRead RecordFile::read_record_further() {
   if (stop > start && data[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
   std::string_view record(data + start, stop - start);
   if (record.size() == 1 && record[0] == END_OF_FILE_MARK) return end_by_eof_record();
-  return {record, 0};
+  return {record, 0, line_end < end_};
 }
 
 std::string_view RecordFile::get_record() {
@@ -253,9 +253,13 @@ void RecordFile::skip_records(int count) {
     // A whole line in the buffer that is not a control-Z record is passed
     // over here; every other record (one still to be read in, the last line
     // of the file, a control-Z record) and every failure is left to
-    // get_record.
+    // get_record. An empty line, common between the parts of an input
+    // file, needs no search.
     const char* data = input_().data();
-    const void* lf = reading_ ? std::memchr(data + scanned_, LINE_FEED, end_ - scanned_) : nullptr;
+    const void* lf = nullptr;
+    if (reading_ && scanned_ != end_) {
+      lf = data[scanned_] == LINE_FEED ? data + scanned_ : std::memchr(data + scanned_, LINE_FEED, end_ - scanned_);
+    }
     if (lf == nullptr || data[begin_] == END_OF_FILE_MARK) {
       get_record();
       continue;

@@ -20,6 +20,11 @@ inline constexpr int NAMED_FILE_UNIT = 10;
 struct RecordRead {
   std::string_view text;  // without the line end; valid until the next read
   int failure = 0;
+  // The record's line end (its carriage return or line feed) stands in
+  // memory right after the text, so that a walk over the text can stop at it
+  // without a test for the end: true for every record but the last line of
+  // a file that has no line end.
+  bool line_end_follows = false;
 };
 
 class RecordFile {
@@ -69,7 +74,7 @@ class RecordFile {
         std::size_t stop = line_end;
         begin_ = scanned_ = line_end + 1;
         if (stop > start && data[stop - 1] == CARRIAGE_RETURN) --stop;
-        if (stop - start != 1 || data[start] != END_OF_FILE_MARK) return {{data + start, stop - start}, 0};
+        if (stop - start != 1 || data[start] != END_OF_FILE_MARK) return {{data + start, stop - start}, 0, true};
         return end_by_eof_record();
       }
     }

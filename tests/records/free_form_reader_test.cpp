@@ -66,6 +66,10 @@ TEST(FreeFormReader, LabelAndValueRecords) {
       {"L,6\nnext\n", "L                   ", 6.0f, "next"},
       {"L 9\n", "L                   ", 9.0f, "<eof>"},
       {"L 9", "L                   ", 9.0f, "<eof>"},  // no line end after the last line
+      {"L\r2 5\nnext\n", "L\r2                 ", 5.0f, "next"},  // a lone carriage return is part of a text
+      {"LABEL\r\n4.0\r\nnext\r\n", "LABEL               ", 4.0f, "next"},
+      {"1*LBL 3\nnext\n", "LBL                 ", 3.0f, "next"},  // digits and an asterisk: a repeat count
+      {"12 3\nnext\n", "12                  ", 3.0f, "next"},      // digits alone: a text
   };
   for (const auto& c : cases) {
     Input in(c.input);

@@ -119,6 +119,10 @@ TEST(RecordFileReading, SkippingRecordsIsReadingThem) {
       {"a\nb\n", 3},               // past the end
       {"", 1},
       {"a\n", 0},
+      {"\n\n\nz\n", 2},            // empty lines
+      {"a\n\n", 2},
+      {"a\n\n", 3},
+      {long_line + "\n\n\nz\n", 3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(after_skipping(c.bytes, c.count, true), after_skipping(c.bytes, c.count, false))
