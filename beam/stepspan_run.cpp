@@ -65,12 +65,14 @@ std::int32_t read_beam_input(RecordFile& input, BeamInput& values) {
 
 int run_stepspan() {
   BeamInput in;
-  RecordFile input;
-  std::int32_t IOS = input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
+  // One record file serves the input and then the result file, so that the
+  // memory of the one serves the other.
+  RecordFile file;
+  std::int32_t IOS = file.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true);
   if (IOS != 0) return report_unreadable_input(IOS);
-  IOS = read_beam_input(input, in);
+  IOS = read_beam_input(file, in);
   if (IOS != 0) return report_unreadable_input(IOS);
-  input.close();
+  file.close();
 
   // Slots 1 to 5 are the heights, 6 to 10 the widths.
   structural::beam::Design design;
@@ -80,12 +82,11 @@ int run_stepspan() {
   }
   const structural::beam::Result result = structural::beam::evaluate(design);
 
-  RecordFile output;
-  output.open(records::NAMED_FILE_UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
+  file.open(records::NAMED_FILE_UNIT, OUTPUT_NAME, RecordFile::Direction::Write, false);
   records::EachFieldRendered<ResultField> fields;
-  records::FormattedWriter::write_reals(output, RESULT_FORMAT, {&result.volume, 1}, fields);
-  records::FormattedWriter::write_reals(output, RESULT_FORMAT, result.constraints, fields);
-  output.close();
+  records::FormattedWriter::write_reals(file, RESULT_FORMAT, {&result.volume, 1}, fields);
+  records::FormattedWriter::write_reals(file, RESULT_FORMAT, result.constraints, fields);
+  file.close();
   return 0;
 }
 

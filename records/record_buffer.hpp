@@ -83,8 +83,8 @@ class RecordBuffer {
   // it a run touches is a page fault; for the same reason the members a
   // buffer always touches come first, then the record ends, then the bytes,
   // so that a buffer holding a few records touches one or two pages.
-  static constexpr std::size_t INLINE_BYTES = 4096;
-  static constexpr std::size_t INLINE_RECORDS = 128;
+  static constexpr std::size_t INLINE_BYTES = 3072;
+  static constexpr std::size_t INLINE_RECORDS = 96;
   using Bytes = ByteStore<INLINE_BYTES>;
 
   // Room for count records of length characters and their line ends: the

@@ -33,8 +33,7 @@ void lay_out_radii_records(const structural::truss::Result& r, records::RecordBu
   writer.records(radii, NUM_BARS, [&](std::int32_t k) { return std::tuple{k + 1, r.radii[k], r.lengths[k]}; });
 }
 
-void write_weight_file(const structural::truss::Result& r, const records::RecordBuffer& radii) {
-  RecordFile file;
+void write_weight_file(RecordFile& file, const structural::truss::Result& r, const records::RecordBuffer& radii) {
   open_result(file, "weight.out");
   records::FreeFormWriter<> writer;
   writer.record(file, "Weight output file");
@@ -56,8 +55,7 @@ void write_weight_file(const structural::truss::Result& r, const records::Record
   file.close();
 }
 
-void write_plot_file(const structural::truss::Result& r) {
-  RecordFile file;
+void write_plot_file(RecordFile& file, const structural::truss::Result& r) {
   open_result(file, "trussplot.out");
   records::FreeFormWriter<> writer;
   writer.record(file, "XY COORDINATES OF TRUSS PLOTTING");
@@ -73,8 +71,7 @@ void write_plot_file(const structural::truss::Result& r) {
   file.close();
 }
 
-void write_radii_file(const records::RecordBuffer& radii) {
-  RecordFile file;
+void write_radii_file(RecordFile& file, const records::RecordBuffer& radii) {
   open_result(file, "barradii.out");
   file.put_records(radii);
   file.close();

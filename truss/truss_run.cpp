@@ -56,30 +56,27 @@ structural::truss::Design design_of(const TrussInput& in) {
 }
 
 int run_latticemass() {
-  TrussInput in;
-  {
-    // The input file is closed, and its memory free for the result files,
-    // before the evaluation.
-    RecordFile input;
-    if (input.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
-      RecordFile console;
-      console.open_standard_output();
-      records::FreeFormWriter<>().record(console, "ERROR OPENING INPUT FILE weight.inp");
-      // A failed evaluation must not look like a good one to the driver.
-      return 1;
-    }
-    read_truss_input(input, in);
-    input.close();
+  // One record file serves the input and, in turn, each result file.
+  RecordFile file;
+  if (file.open(records::NAMED_FILE_UNIT, INPUT_NAME, RecordFile::Direction::Read, true) != 0) {
+    RecordFile console;
+    console.open_standard_output();
+    records::FreeFormWriter<>().record(console, "ERROR OPENING INPUT FILE weight.inp");
+    // A failed evaluation must not look like a good one to the driver.
+    return 1;
   }
+  TrussInput in;
+  read_truss_input(file, in);
+  file.close();
 
   const structural::truss::Result result = structural::truss::evaluate(design_of(in));
 
   // The bar radii records end weight.out and make up barradii.out.
   records::RecordBuffer radii;
   lay_out_radii_records(result, radii);
-  write_weight_file(result, radii);
-  write_plot_file(result);
-  write_radii_file(radii);
+  write_weight_file(file, result, radii);
+  write_plot_file(file, result);
+  write_radii_file(file, radii);
   return 0;
 }
 
