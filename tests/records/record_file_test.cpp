@@ -271,6 +271,35 @@ TEST(RecordFileWriting, ReplacesLongerOldContent) {
   EXPECT_EQ(dir.read("out"), "");
 }
 
+// A run reads its input and writes its result files through one record
+// file, whose input bytes and records share memory: each file opened holds
+// only what was written through it since, whether the input fitted inside
+// the object or moved to the heap.
+TEST(RecordFileWriting, OneConnectionReadThenWrittenInTurn) {
+  for (const std::size_t input_length : {std::size_t(40), std::size_t(20000)}) {
+    test_support::ScratchDir dir;
+    dir.write("in", std::string(input_length, 'i') + "\nlast\n");
+    dir.write("first", std::string(5000, 'o'));
+    RecordFile file;
+    file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+    EXPECT_EQ(file.get_record(), std::string(input_length, 'i'));
+    file.close();
+    file.open(10, dir.file("first"), RecordFile::Direction::Write, false);
+    file.put_record(" one");
+    file.close();
+    file.open(10, dir.file("second"), RecordFile::Direction::Write, false);
+    file.put_record(" two");
+    file.put_record(std::string(4000, 't'));
+    file.close();
+    file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
+    EXPECT_EQ(file.get_record(), std::string(input_length, 'i'));
+    EXPECT_EQ(file.get_record(), "last");
+    file.close();
+    EXPECT_EQ(dir.read("first"), " one\r\n");
+    EXPECT_EQ(dir.read("second"), " two\r\n" + std::string(4000, 't') + "\r\n");
+  }
+}
+
 TEST(RecordFileWriting, DiskFullIsWriteFailure) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   RecordFile file;
