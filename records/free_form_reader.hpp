@@ -13,9 +13,6 @@ namespace records {
 
 class FreeFormReader {
  public:
-  // Longest text value a read accepts (quoted or not).
-  inline static constexpr std::size_t MAX_TEXT = free_form_detail::MAX_TEXT;
-
   // Fills the items from the next records of the file. Returns 0 when every
   // item was filled (or the read was ended by a slash). On a failure the
   // items filled before it keep their new values and the others their old

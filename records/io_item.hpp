@@ -69,11 +69,5 @@ std::array<WriteItem, N> real_items(const float (&values)[N]) {
     return std::array<WriteItem, N>{WriteItem::real(values[I])...};
   }(std::make_index_sequence<N>{});
 }
-template <std::size_t N>
-std::array<WriteItem, N> real_items(const std::array<float, N>& values) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<WriteItem, N>{WriteItem::real(values[I])...};
-  }(std::make_index_sequence<N>{});
-}
 
 }  // namespace records

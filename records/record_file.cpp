@@ -81,7 +81,6 @@ RecordFile::~RecordFile() {
 int RecordFile::open(int unit, std::string_view name, Direction direction, bool want_status) {
   unit_ = unit;
   name_.assign(name);
-  direction_ = direction;
   carriage_control_ = false;
   at_end_ = false;
   reading_ = writing_ = false;
@@ -111,7 +110,6 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
 void RecordFile::open_standard_output() {
   unit_ = STANDARD_OUTPUT_UNIT;
   name_ = "/dev/stdout";
-  direction_ = Direction::Write;
   carriage_control_ = true;
   writing_ = false;  // the standard output's records go out one by one
   reset_buffers();

@@ -162,7 +162,6 @@ class RecordFile {
 
   int fd_ = -1;
   int unit_ = 0;
-  Direction direction_ = Direction::Read;
   bool carriage_control_ = false;  // connected to the standard output, which is open for writing
   bool reading_ = false;  // open for reading, and no control-Z record read
   bool writing_ = false;  // a file opened by name for writing: the one test each of its records needs

@@ -39,7 +39,6 @@ class FieldDescriptor {
   constexpr Kind kind() const { return kind_; }
   constexpr int repeat() const { return repeat_; }
   constexpr int width() const { return width_; }
-  constexpr int decimals() const { return fixed_.decimals(); }
   // The field of a fixed-point descriptor, checked when the descriptor was made.
   constexpr FixedField fixed_field() const { return fixed_; }
   constexpr std::string_view literal_text() const { return literal_; }
