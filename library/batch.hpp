@@ -8,7 +8,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "library/fp_environment.hpp"
 #include "library/worker_pool.hpp"
@@ -18,7 +17,7 @@ namespace structural::detail {
 // The thread count a batch of `designs` runs on: 0 asks for one per core; no
 // more threads than designs.
 inline unsigned batch_threads(unsigned threads, std::size_t designs) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = cores();
   if (designs < threads) threads = static_cast<unsigned>(std::max<std::size_t>(designs, 1));
   return threads;
 }

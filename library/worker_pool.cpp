@@ -116,7 +116,7 @@ KeptThreads* kept_threads() {
 // cannot serve it: another batch is using them, count is more than one per
 // core, or the process was forked from the one that started them.
 bool run_on_kept_threads(const char* caller, unsigned count, SliceJob job, void* context) {
-  if (count > std::max(1u, std::thread::hardware_concurrency())) return false;
+  if (count > cores()) return false;
   KeptThreads* threads = kept_threads();
   if (threads == nullptr || !threads->claim()) return false;
   try {
@@ -147,6 +147,8 @@ void run_on_own_threads(const char* caller, unsigned count, SliceJob job, void* 
 }
 
 }  // namespace
+
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void run_slices(const char* caller, unsigned count, SliceJob job, void* context) {
   if (count == 1) {

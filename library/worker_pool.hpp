@@ -8,6 +8,10 @@
 
 namespace structural::detail {
 
+// The number of cores: the thread count of a batch asked to run on one per
+// core, and the most threads the kept ones grow to.
+unsigned cores();
+
 // One slice of a batch: job(context, t) for slice t.
 using SliceJob = void (*)(void* context, unsigned slice);
 

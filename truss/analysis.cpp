@@ -38,7 +38,7 @@ struct Analysis {
   float DX_TABLE[NUM_BARS];
   float F_TABLE[NUM_BARS];
   // The loads and the lever arms of whole panel lengths in double, as every
-  // moment sum takes them, converted and multiplied once for all the sums.
+  // force takes them, converted and multiplied once for all.
   double LOAD_TABLE[NUM_LOADS];        // double(P(m))
   double ARM_TABLE[NUM_PANELS + 1];    // double(v) * double(PL), v = 0..6
   std::uint32_t GUARDS = 0;
@@ -102,12 +102,12 @@ void tip_forces(Analysis& a, float PL) {
     a.F(1) = TIP_FORCE_FLAT;
     a.GUARDS |= Guard::tip_on_chord;
   } else {
-    a.F(1) = stored(double(a.P(1)) * double(a.DX(2)) / double(a.Y(3)) * -1.0);
+    a.F(1) = stored(a.LOAD(1) * double(a.DX(2)) / double(a.Y(3)) * -1.0);
   }
   // Distance of node 2 from the line of bar 2.
   float h = a.altitude(2, 3, 1);
   if (a.Y(3) < 0.0f) h = -h;
-  a.F(2) = stored(double(a.P(1)) * double(PL) / double(h));
+  a.F(2) = stored(a.LOAD(1) * double(PL) / double(h));
 }
 
 // Panel k lies between the posts at nodes 2k and 2k+2; its triangle of nodes
@@ -182,7 +182,7 @@ void panel_forces(Analysis& a, float PL) {
 // Wall post: node 15 is held in x only, so the post takes the whole load.
 void wall_post_force(Analysis& a) {
   float S = 0.0f;
-  for (int m = 1; m <= NUM_LOADS; ++m) S = stored(double(S) + double(a.P(m)));
+  for (int m = 1; m <= NUM_LOADS; ++m) S = stored(double(S) + a.LOAD(m));
   a.F(27) = -S;
 }
 

@@ -12,8 +12,9 @@ inline constexpr int DESIGN_SIZE = 2 * DESIGN_NODES + NUM_LOADS;
 
 // Arrays are 0-based here; node, bar and load numbers in comments are 1-based.
 // One evaluation owns one block: it is zero before SINIT_STATIK2, written by
-// SINIT_STATIK2 and SMAIN_STATIK2 only, and read only by SMAIN_STATIK2. No
-// block is shared, so designs can be evaluated on any number of threads.
+// SINIT_STATIK2 and SMAIN_STATIK2 only, and read by SMAIN_STATIK2 and then by
+// the evaluation, which takes the node positions from it. No block is
+// shared, so designs can be evaluated on any number of threads.
 struct StatikBlock {
   std::int32_t BAR_NODES[NUM_BARS][2];  // first end, second end (node numbers 1..15)
   float NODE_X[NUM_NODES];

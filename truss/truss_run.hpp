@@ -4,7 +4,6 @@
 #include <structural/truss.hpp>
 
 #include "records/record_file.hpp"
-#include "truss/result_files.hpp"
 #include "truss/statik.hpp"
 
 namespace truss {
