@@ -27,27 +27,39 @@ void compare(const char* field, float value, const std::string& expected, const 
   fuzz_support::broken("rendering differs from the exact reference", __FILE__, __LINE__);
 }
 
-// Renders Fw.d into a buffer with a guard character on each side.
-std::string rendered_fixed(float value, int width, int decimals) {
-  std::string buffer(static_cast<std::size_t>(width) + 2, GUARD);
-  records::render_fixed(buffer.data() + 1, records::FixedField(width, decimals), value);
+// The characters render(out) writes for a field of width characters, laid
+// out in a buffer with a guard character on each side that it must not touch.
+template <class Render>
+std::string guarded(std::size_t width, Render&& render) {
+  std::string buffer(width + 2, GUARD);
+  render(buffer.data() + 1);
   FUZZ_CHECK(buffer.front() == GUARD && buffer.back() == GUARD);
-  return buffer.substr(1, static_cast<std::size_t>(width));
+  return buffer.substr(1, width);
+}
+
+std::string field_name(int width, int decimals) {
+  char name[16];
+  std::snprintf(name, sizeof name, "F%d.%d", width, decimals);
+  return name;
 }
 
 void check_fixed(float value, int width, int decimals) {
-  char name[16];
-  std::snprintf(name, sizeof name, "F%d.%d", width, decimals);
-  compare(name, value, reference::fixed_field(value, width, decimals), rendered_fixed(value, width, decimals));
+  const std::string rendered = guarded(static_cast<std::size_t>(width), [&](char* out) {
+    records::render_fixed(out, records::FixedField(width, decimals), value);
+  });
+  compare(field_name(width, decimals).c_str(), value, reference::fixed_field(value, width, decimals), rendered);
 }
 
-// The same field known when compiled.
+// A field the programs write: rendered at run time and as the field known
+// when compiled, both against one reference.
 template <int W, int D>
-void check_known_field(float value) {
-  std::string buffer(W + 2, GUARD);
-  records::FixedFieldOf<W, D>::render(buffer.data() + 1, value);
-  FUZZ_CHECK(buffer.front() == GUARD && buffer.back() == GUARD);
-  compare("FixedFieldOf", value, reference::fixed_field(value, W, D), buffer.substr(1, W));
+void check_program_field(float value) {
+  const std::string expected = reference::fixed_field(value, W, D);
+  const std::string name = field_name(W, D);
+  compare(name.c_str(), value, expected,
+          guarded(W, [&](char* out) { records::render_fixed(out, records::FixedField(W, D), value); }));
+  compare((name + " known when compiled").c_str(), value, expected,
+          guarded(W, [&](char* out) { records::FixedFieldOf<W, D>::render(out, value); }));
 }
 
 }  // namespace
@@ -57,15 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&bits, data, size < 4 ? size : 4);
   const float value = std::bit_cast<float>(bits);
 
-  check_fixed(value, 15, 6);
-  check_fixed(value, 15, 5);
-  check_known_field<15, 6>(value);
-  check_known_field<15, 5>(value);
+  check_program_field<15, 6>(value);
+  check_program_field<15, 5>(value);
   if (size >= 6) check_fixed(value, 1 + data[5] % 48, data[4] % (records::MAX_FIXED_DECIMALS + 1));
 
-  std::string free(records::FREE_REAL_WIDTH + 2, GUARD);
-  records::render_free_real(free.data() + 1, value);
-  FUZZ_CHECK(free.front() == GUARD && free.back() == GUARD);
-  compare("free-form real", value, reference::free_real_field(value), free.substr(1, records::FREE_REAL_WIDTH));
+  compare("free-form real", value, reference::free_real_field(value),
+          guarded(records::FREE_REAL_WIDTH, [&](char* out) { records::render_free_real(out, value); }));
   return 0;
 }
