@@ -1,6 +1,7 @@
 #pragma once
 // Bytes kept inside the owning object until they outgrow it, then on the
-// heap: the input bytes of a record file and the records of a record buffer.
+// heap: the records of a record buffer, or in a record file open for reading
+// the input bytes it keeps in its buffer's store.
 // Every file of this system fits inside, so a run allocates nothing for
 // them. Internal to the record layer.
 #include <cstddef>

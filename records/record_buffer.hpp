@@ -2,7 +2,8 @@
 // Output records in memory, each followed by its line end: what a result file
 // holds until it is closed, or records laid out once to be appended to
 // several files (RecordFile::put_records). This is the one place that ends
-// an output record.
+// an output record. A record file open for reading keeps its input bytes in
+// its buffer's bytes instead.
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -81,8 +82,9 @@ class RecordBuffer {
   // Bytes and record ends inside the object: every result file of this
   // system fits. Small, since the buffers live on the stack and each page of
   // it a run touches is a page fault; for the same reason the members a
-  // buffer always touches come first, then the record ends, then the bytes,
-  // so that a buffer holding a few records touches one or two pages.
+  // buffer always touches come first, then the record ends, then the bytes
+  // behind their store's pointer and capacity, so that a buffer holding a
+  // few records touches one or two pages.
   static constexpr std::size_t INLINE_BYTES = 3072;
   static constexpr std::size_t INLINE_RECORDS = 96;
   using Bytes = ByteStore<INLINE_BYTES>;

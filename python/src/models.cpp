@@ -3,10 +3,9 @@
 // A thin layer and nothing more: the members of a batch of designs arrive as
 // single-precision arrays of one row per design, or one value for all, read
 // in place whatever their strides, are laid out as the library's Design
-// structs, and the library's
-// batch form writes its Result structs straight into a NumPy array whose
-// structured dtype has their layout; the interpreter lock is released
-// meanwhile. Every number is computed by the library; the package's Python
+// structs, and the library's batch form writes its Result structs straight
+// into a NumPy array whose structured dtype has their layout; the
+// interpreter lock is released meanwhile. Every number is computed by the library; the package's Python
 // modules shape and convert the arrays and check the arguments.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -314,8 +313,9 @@ void define_truss(py::module_& m) {
 
 PYBIND11_MODULE(_models, m) {
   m.doc() =
-      "The library's batch forms of the two models over NumPy record arrays. Use the\n"
-      "package's modules structural.beam and structural.truss.";
+      "The library's batch forms of the two models: designs as float32 arrays, one per\n"
+      "member, results as NumPy record arrays. Use the package's modules\n"
+      "structural.beam and structural.truss.";
   py::module_ beam = m.def_submodule("beam");
   define_beam(beam);
   py::module_ truss = m.def_submodule("truss");

@@ -103,7 +103,8 @@ def truss(design, result, ax=None, bar_numbers=False, node_numbers=False):
                         label=f"roller support (node {_truss.ROLLER_NODE})")[0]]
 
     # Each load is an arrow from its node in the load's direction, the largest
-    # 0.3 times the truss's height (or its length, for a flat one) long.
+    # 0.3 times the truss's height (or a panel's length, a seventh of its
+    # length, for a flat one) long.
     loads = np.asarray(design.loads, dtype=np.float64)
     finite = positions[np.isfinite(positions).all(axis=1)]
     extent = np.ptp(finite, axis=0) if len(finite) else np.ones(2)
