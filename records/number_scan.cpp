@@ -48,26 +48,13 @@ Scan scan_other(std::string_view token) {
     n.logical_true = letter == 'T' || letter == 't';
     return s;
   }
-  // [sign] digits [. digits] [letter [sign] digits | sign digits]
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  if (is_sign(*p)) n.negative = *p++ == '-';
-  const char* start = p;
-  p = digits(p, EndsAt{end}, n.significand);
-  n.whole_digits = std::string_view(start, static_cast<std::size_t>(p - start));
-  bool has_point = false;
-  if (p != end && *p == '.') {
-    has_point = true;
-    start = ++p;
-    p = digits(p, EndsAt{end}, n.significand);
-    n.fraction_digits = std::string_view(start, static_cast<std::size_t>(p - start));
-  }
-  const std::size_t count = n.whole_digits.size() + n.fraction_digits.size();
-  if (count == 0) return not_a_number(token);
-  n.significand_complete = count <= 19;
-  bool has_exponent = false;
+  // [sign] digits [. digits] [letter [sign] digits | sign digits]: the plain
+  // number first, as the plain scan takes it, then the exponent.
+  const char* const end = token.data() + token.size();
+  const char* p = scan_plain(token.data(), EndsAt{end}, n);
+  if (p == nullptr) return not_a_number(token);
   if (p != end) {
-    has_exponent = true;
+    n.form = ScannedNumber::Form::Real;
     if (is_exponent_letter(*p)) ++p;
     else if (!is_sign(*p)) return not_a_number(token);
     bool negative = false;
@@ -81,7 +68,6 @@ Scan scan_other(std::string_view token) {
     }
     n.exponent = negative ? -e : e;
   }
-  n.form = (has_point || has_exponent) ? ScannedNumber::Form::Real : ScannedNumber::Form::Integer;
   return s;
 }
 
