@@ -64,18 +64,14 @@ class Scanner {
   // Takes the value at the current position: a quoted text (which may go on
   // over the end of a record) or a run of characters up to a separator. A
   // run of digits directly followed by an asterisk is a repeat count
-  // instead, and the value after it is taken by take_repeated_value.
+  // instead, and the value after it is taken by take_single_value.
   int take_value(Value& v, Repeat& repeat) {
-    const char* const start = at_;
-    if (is_quote(*start)) return take_quoted(v);
-    const char* p = start;
-    while (p != end_ && is_digit(*p)) ++p;
-    if (p != end_ && *p == '*' && p != start) return take_repeat_count(p, repeat);
-    while (p != end_ && !ends_value(*p)) ++p;
-    at_ = p;
-    after_value_ = true;
-    v = Value{false, std::string_view(start, static_cast<std::size_t>(p - start))};
-    return 0;
+    if (!is_quote(*at_)) {
+      const char* p = at_;
+      while (p != end_ && is_digit(*p)) ++p;
+      if (p != end_ && *p == '*' && p != at_) return take_repeat_count(p, repeat);
+    }
+    return take_single_value(v);
   }
 
   // A plain number at the current position that ends at a separator or the
@@ -89,9 +85,9 @@ class Scanner {
     return true;
   }
 
-  // The value after "r*": a quoted text or a run of characters up to a
-  // separator, never a repeat count again.
-  int take_repeated_value(Value& v) {
+  // A quoted text or a run of characters up to a separator, never a repeat
+  // count: the value at the current position, or the one after "r*".
+  int take_single_value(Value& v) {
     const char* const start = at_;
     if (is_quote(*start)) return take_quoted(v);
     while (at_ != end_ && !ends_value(*at_)) ++at_;
@@ -230,7 +226,7 @@ int walk_generally(RecordFile& file, const char* at, const char* end, bool after
       repeats_left = repeat.count - 1;
       repeat_is_null = !repeat.has_value;
       if (repeat_is_null) continue;
-      if (int failure = scanner.take_repeated_value(v)) return failure;
+      if (int failure = scanner.take_single_value(v)) return failure;
       repeated = scanner.keep(v);
     }
     if (int failure = assign(item, repeat.count > 0 ? repeated : v)) return failure;
