@@ -5,7 +5,6 @@
 
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
-#include <thread>
 #include <vector>
 
 #include "beam/beam_model.hpp"

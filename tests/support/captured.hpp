@@ -16,7 +16,7 @@ template <class Write>
 std::string written(Write write) {
   ScratchDir dir;
   records::RecordFile file;
-  file.open(10, dir.file("out"), records::RecordFile::Direction::Write, false);
+  file.open(records::NAMED_FILE_UNIT, dir.file("out"), records::RecordFile::Direction::Write, false);
   write(file);
   file.close();
   return dir.read("out");
