@@ -24,6 +24,8 @@
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
 
+#include "python/src/derivatives.hpp"
+
 namespace py = pybind11;
 
 namespace {
@@ -320,4 +322,5 @@ PYBIND11_MODULE(_models, m) {
   define_beam(beam);
   py::module_ truss = m.def_submodule("truss");
   define_truss(truss);
+  define_derivatives(beam, truss);
 }
