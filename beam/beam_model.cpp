@@ -1,6 +1,6 @@
 #include "beam/beam_model.hpp"
 
-namespace beam {
+namespace structural::beam::detail {
 namespace {
 
 // Every formula is evaluated in double from single-precision operands and
@@ -66,4 +66,4 @@ void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const floa
   }
 }
 
-}  // namespace beam
+}  // namespace structural::beam::detail

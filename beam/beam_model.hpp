@@ -4,7 +4,7 @@
 // The stepped cantilever: five rectangular segments of length 100, clamped at
 // segment 1, a point load at the free end of segment 5. Pure computation.
 
-namespace beam {
+namespace structural::beam::detail {
 
 inline constexpr int SEGMENTS = 5;
 inline constexpr int NUM_CONSTRAINTS = 21;
@@ -25,4 +25,4 @@ void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const floa
                    const BeamConstants& constants, float& VOLUME,
                    std::span<float, NUM_CONSTRAINTS> CONSTRAINTS);
 
-}  // namespace beam
+}  // namespace structural::beam::detail
