@@ -7,7 +7,7 @@
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 namespace {
 
 using records::FreeFormReader;
@@ -80,4 +80,4 @@ int run_latticemass() {
   return 0;
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail
