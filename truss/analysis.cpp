@@ -19,7 +19,6 @@ constexpr float LEVER_FLOOR = 1e-6f;         // floor of a straight-chord lever 
 constexpr float TIP_FORCE_FLAT = 1.0e6f;     // bar 1 when node 3 lies on the chord
 constexpr float ANGLE_PI = 3.14159f;         // the angles use this, not pi
 constexpr int NUM_PANELS = 6;
-constexpr int ANGLE_CHORD_NODES[ANGLES_COUNT] = {1, 2, 4, 6, 8, 10};
 
 // One analysis: the block it reads, its own tables by 1-based bar number, and
 // the caller's lengths, which the altitude floors may raise.
@@ -194,12 +193,12 @@ void sizing_passes(Analysis& a, Result& result) {
   result.reference_radius = R;
 }
 
-// Angles of the tip bar and the five diagonals against the straight chord,
-// in degrees between 0 and 180.
+// Angles of the tip bar and the five diagonals (ANGLE_BARS) against the
+// straight chord, in degrees between 0 and 180.
 void bar_angles(Analysis& a, std::span<float, ANGLES_COUNT> ANGLES) {
   for (int j = 1; j <= ANGLES_COUNT; ++j) {
-    const int n = ANGLE_CHORD_NODES[j - 1];
-    const int m = 2 * j + 1;
+    const int n = a.STATIK.BAR_NODES[ANGLE_BARS[j - 1] - 1][0];  // on the straight chord
+    const int m = a.STATIK.BAR_NODES[ANGLE_BARS[j - 1] - 1][1];  // design node 2j+1
     if (a.x(n) == a.x(m)) {
       ANGLES[j - 1] = 90.0f;
       a.guards |= Guard::vertical_angle;
