@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "tests/truss/truss_reference.hpp"
@@ -75,6 +76,8 @@ struct SizingCase {
   float reference_radius;
   Governs governs;
 };
+// The case's name, not its bytes, in test names and failure messages.
+void PrintTo(const SizingCase& c, std::ostream* os) { *os << c.name; }
 
 // Branches were chosen by hand from the thresholds: the stress check asks for
 // a tube from about 448 N of compression (pi sigma t^2), the buckling check
