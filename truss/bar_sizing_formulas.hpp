@@ -6,23 +6,39 @@
 // takes the root's derivative from the equation itself (the implicit
 // function theorem), not from the iterations.
 #include <cmath>
+#include <structural/truss.hpp>
 #include <type_traits>
 
 #include "library/model_scalar.hpp"
-#include "truss/bar_sizing.hpp"
 
 namespace structural::truss::detail {
 
+// A bar's kind and radius as its force and length ask for them, before the
+// lower limit that the reference radius sets. The sizing fills every field.
+template <class Scalar>
+struct BasicBarSize {
+  bool solid;  // a solid rod, else a thin-walled tube of inner radius r
+  Scalar r;
+  bool settled;  // false when a tube's iteration used all its updates
+};
+
+// The sizing's constants: the material and section data of
+// <structural/truss.hpp> under the symbols of the sizing's formulas, and the
+// values derived from them, each the single-precision value the sizing rounds
+// against.
 namespace sizing {
-inline constexpr float SIGMA = 1.427e8f;     // allowable stress
-inline constexpr float E = 2.1e11f;          // elastic modulus (210000003072)
-inline constexpr float PI3 = 31.006279f;     // single-precision cube of PI, buckling
-inline constexpr float T4 = 1.0000002e-12f;  // single-precision fourth power of T
-inline constexpr float TUBE_START = 0.2f;    // first guess of a tube's inner radius
-inline constexpr float TOLERANCE = 1e-12f;   // residual that ends the tube iteration
+inline constexpr float SIGMA = ALLOWABLE_STRESS;  // allowable stress
+inline constexpr float E = MODULUS;               // elastic modulus (210000003072)
+inline constexpr float T = TUBE_WALL;             // tube wall thickness
+inline constexpr float PI = 3.1415927f;           // in all area and stress formulas
+inline constexpr float T2 = 1.0000001e-6f;        // single-precision square of T
+inline constexpr float PI3 = 31.006279f;          // single-precision cube of PI, buckling
+inline constexpr float T4 = 1.0000002e-12f;       // single-precision fourth power of T
+inline constexpr float TUBE_START = 0.2f;         // first guess of a tube's inner radius
+inline constexpr float TOLERANCE = 1e-12f;        // residual that ends the tube iteration
 inline constexpr int MAX_UPDATES = 25;
-static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
 static_assert(T2 == static_cast<float>(double(T) * double(T)));
+static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
 static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 }  // namespace sizing
 
@@ -148,7 +164,7 @@ template <class Scalar>
 inline Scalar lower_limited(const BasicBarSize<Scalar>& size, const Scalar& reference) {
   using structural::detail::d;
   using structural::detail::stored;
-  const Scalar Rmin = stored<Scalar>(d(reference) * d(sizing::MIN_FRACTION));
+  const Scalar Rmin = stored<Scalar>(d(reference) * d(MIN_RADIUS_FRACTION));
   return size.r < Rmin ? Rmin : size.r;
 }
 
@@ -158,9 +174,9 @@ inline Scalar bar_weight(const BasicBarSize<Scalar>& size, const Scalar& r, cons
   using structural::detail::d;
   using structural::detail::stored;
   const double PI = sizing::PI;
-  const double DENSITY = sizing::DENSITY;
-  if (size.solid) return stored<Scalar>(d(r) * PI * d(r) * d(length) * DENSITY);
-  return stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * DENSITY);
+  const double RHO = DENSITY;
+  if (size.solid) return stored<Scalar>(d(r) * PI * d(r) * d(length) * RHO);
+  return stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * RHO);
 }
 
 }  // namespace structural::truss::detail
