@@ -5,7 +5,10 @@
 
 namespace structural::truss::detail {
 
-void SMAIN_STATIK2(StatikBlock& STATIK, const Design& DESIGN, Result& result) {
+// Flattened: every phase laid out in place in the one routine, as the
+// program's own code is, so that its machine code (down to which operand of
+// an operation passes its NaN on) does not depend on the inliner's choices.
+[[gnu::flatten]] void SMAIN_STATIK2(StatikBlock& STATIK, const Design& DESIGN, Result& result) {
   smain_statik(STATIK, DESIGN, result);
 }
 

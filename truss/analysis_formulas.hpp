@@ -50,6 +50,7 @@ namespace analysis {
 
 using structural::detail::d;
 using structural::detail::stored;
+using structural::detail::Value;
 using structural::detail::Wide;
 
 inline constexpr float LEVER_FLOOR = 1e-6f;      // floor of a straight-chord lever arm
@@ -81,11 +82,11 @@ struct Analysis {
 
   // x and y of node n, the x difference, length and force of bar b, load m
   // and the lever arm of v panel lengths, all by 1-based number.
-  const T& x(int n) const { return STATIK.NODE_X[n - 1]; }
-  const T& y(int n) const { return STATIK.NODE_Y[n - 1]; }
-  const T& dx(int b) const { return dx_table[b - 1]; }
-  const Wide<T>& load(int m) const { return load_table[m - 1]; }
-  const Wide<T>& arm(int v) const { return arm_table[v]; }
+  Value<T> x(int n) const { return STATIK.NODE_X[n - 1]; }
+  Value<T> y(int n) const { return STATIK.NODE_Y[n - 1]; }
+  Value<T> dx(int b) const { return dx_table[b - 1]; }
+  Value<Wide<T>> load(int m) const { return load_table[m - 1]; }
+  Value<Wide<T>> arm(int v) const { return arm_table[v]; }
   T& length(int b) { return LENGTHS[b - 1]; }
   T& force(int b) { return force_table[b - 1]; }
   // SHDRCK2 of bars p, q and r.
@@ -191,7 +192,7 @@ void panel_forces(Analysis<T>& a, const T& PL) {
   for (int n = 1; n <= k; ++n) {
     S4 = stored<T>(d(S4) + (a.arm(n) + d(a.dx(diagonal))) * a.load(k + 1 - n));
   }
-  const T& Fc = (k == 1) ? a.force(1) : a.force(4 * k - 4);
+  const Value<T> Fc = (k == 1) ? a.force(1) : a.force(4 * k - 4);
   S4 = stored<T>(d(Fc) * d(a.y(next)) + d(S4));
   {
     T h = a.altitude(post, shaped, diagonal);

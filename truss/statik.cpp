@@ -6,6 +6,6 @@
 
 namespace structural::truss::detail {
 
-void SINIT_STATIK2(StatikBlock& STATIK, const Design& DESIGN) { sinit_statik(STATIK, DESIGN); }
+[[gnu::flatten]] void SINIT_STATIK2(StatikBlock& STATIK, const Design& DESIGN) { sinit_statik(STATIK, DESIGN); }
 
 }  // namespace structural::truss::detail
