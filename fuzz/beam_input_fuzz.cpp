@@ -15,6 +15,8 @@
 #include "beam/stepspan_run.hpp"
 #include "fuzz_input.hpp"
 
+namespace records = structural::records;
+
 namespace beam = structural::beam::detail;
 
 namespace {

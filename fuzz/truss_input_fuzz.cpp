@@ -12,6 +12,8 @@
 
 #include "truss/truss_run.hpp"
 
+namespace records = structural::records;
+
 namespace truss = structural::truss::detail;
 
 namespace {
