@@ -119,7 +119,7 @@ void tube_radii_pair(Lanes g, Lanes& radii, int& settled_lanes_out) {
 void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> sizes) {
   std::size_t tubes = 0;
   std::size_t tube_bar[BARS_COUNT];
-  BarSize tube_stress[BARS_COUNT];
+  StressCheck<float> tube_stress[BARS_COUNT];
   float tube_g[BARS_COUNT];
   for (std::size_t b = 0; b < FORCES.size(); ++b) {
     const float F = FORCES[b];
@@ -128,10 +128,10 @@ void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS
       sizes[b] = BarSize{true, tension_radius(F), true};
       continue;
     }
-    const BarSize stress = stress_check(F);
+    const StressCheck<float> stress = stress_check<float>(F);
     const float g = buckling_power(F, L);
     if (g <= sizing::T4) {
-      sizes[b] = governing_size(stress, true, buckling_rod_radius(g), true);
+      sizes[b] = governing_size<float>(stress, true, buckling_rod_radius(g), true);
       continue;
     }
     tube_bar[tubes] = b;
@@ -143,7 +143,7 @@ void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS
   bool tube_settled[BARS_COUNT];
   tube_radii_for_buckling({tube_g, tubes}, {tube_radii, tubes}, {tube_settled, tubes});
   for (std::size_t t = 0; t < tubes; ++t) {
-    sizes[tube_bar[t]] = governing_size(tube_stress[t], false, tube_radii[t], tube_settled[t]);
+    sizes[tube_bar[t]] = governing_size<float>(tube_stress[t], false, tube_radii[t], tube_settled[t]);
   }
 }
 

@@ -13,6 +13,8 @@
 
 namespace structural::truss::detail {
 
+using structural::detail::Value;
+
 // A bar's kind and radius as its force and length ask for them, before the
 // lower limit that the reference radius sets. The sizing fills every field.
 template <class Scalar>
@@ -46,13 +48,19 @@ static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 // force): q is the required area over pi; a rod up to the area of the tube
 // wall alone, a tube of wall t beyond it.
 template <class Scalar>
-inline BasicBarSize<Scalar> stress_check(const Scalar& F) {
+struct StressCheck {
+  bool solid;  // a rod of radius r, else a tube of inner radius r
+  Scalar r;
+};
+
+template <class Scalar>
+inline StressCheck<Scalar> stress_check(Value<Scalar> F) {
   using structural::detail::d;
   using structural::detail::stored;
   using std::sqrt;
   const Scalar q = stored<Scalar>(d(F) / d(sizing::PI) / d(sizing::SIGMA));
-  if (q < sizing::T2) return {true, stored<Scalar>(sqrt(d(q))), true};
-  return {false, stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T)), true};
+  if (q < sizing::T2) return {true, stored<Scalar>(sqrt(d(q)))};
+  return {false, stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T))};
 }
 
 // A bar in tension: a solid rod carrying the force at the allowable stress.
@@ -85,11 +93,16 @@ inline Scalar buckling_rod_radius(const Scalar& g) {
 // Either check asking for a tube makes the bar a tube; where both give the
 // same kind, the larger radius governs. rb is the buckling check's radius.
 template <class Scalar>
-inline BasicBarSize<Scalar> governing_size(const BasicBarSize<Scalar>& stress, bool buckling_solid, const Scalar& rb,
+inline BasicBarSize<Scalar> governing_size(const StressCheck<Scalar>& stress, bool buckling_solid, Value<Scalar> rb,
                                            bool settled) {
   const Scalar& rs = stress.r;
-  const bool larger_buckling = stress.solid == buckling_solid ? rs < rb : stress.solid;
-  return BasicBarSize<Scalar>{stress.solid && buckling_solid, larger_buckling ? rb : rs, settled};
+  Scalar r;
+  if (stress.solid == buckling_solid) {
+    r = (rs < rb) ? rb : rs;
+  } else {
+    r = stress.solid ? rb : rs;
+  }
+  return BasicBarSize<Scalar>{stress.solid && buckling_solid, r, settled};
 }
 
 // The inner radius a of a tube with (a + t)^4 - a^4 = g, in double
@@ -150,12 +163,12 @@ inline Scalar tube_inner_radius(const Scalar& g, bool& settled) {
 template <class Scalar>
 inline BasicBarSize<Scalar> size_one_bar(const Scalar& F, const Scalar& L) {
   if (F < 0.0f) return {true, tension_radius(F), true};
-  const BasicBarSize<Scalar> stress = stress_check(F);
+  const StressCheck<Scalar> stress = stress_check<Scalar>(F);
   const Scalar g = buckling_power(F, L);
-  if (g <= sizing::T4) return governing_size(stress, true, buckling_rod_radius(g), true);
+  if (g <= sizing::T4) return governing_size<Scalar>(stress, true, buckling_rod_radius(g), true);
   bool settled;
   const Scalar a = tube_inner_radius(g, settled);
-  return governing_size(stress, false, a, settled);
+  return governing_size<Scalar>(stress, false, a, settled);
 }
 
 // The bar's radius raised to the lower limit, MIN_FRACTION times the
