@@ -39,8 +39,11 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
   // Closes an open file; pending records of a result file are still sent
-  // out, but a failure can no longer be reported here.
-  ~RecordFile();
+  // out, but a failure can no longer be reported here (the file is left as
+  // close leaves it after that failure).
+  ~RecordFile() {
+    if (fd_ >= 0) release();
+  }
 
   // Opens a file by name. A file opened for reading must exist (read access
   // is enough); a file opened for writing is created when missing and ends up
@@ -54,7 +57,8 @@ class RecordFile {
   void open_standard_output();
 
   // Sends out everything written and releases the file. A write failure
-  // throws IoFailure (38).
+  // throws IoFailure (38): the cut, the write or the close of a result file
+  // failed (see flush_output for what the file then holds).
   void close();
 
   bool is_open() const { return fd_ >= 0; }
@@ -153,7 +157,8 @@ class RecordFile {
     return {{}, failure::END_OF_FILE};
   }
   int fill_input();
-  void flush_output();
+  int flush_output();
+  int release();
   bool cut_at(std::size_t length) const;
   void note_opened() const;
   [[noreturn]] void fail_not_writable() const;
@@ -166,6 +171,7 @@ class RecordFile {
   bool reading_ = false;  // open for reading, and no control-Z record read
   bool writing_ = false;  // a file opened by name for writing: the one test each of its records needs
   bool at_end_ = false;   // the file has no more bytes to read
+  bool created_ = false;  // a result file that did not exist before this open made it
   std::string name_;
   // Reading: the bytes read and not yet consumed.
   std::size_t begin_ = 0;    // start of the unread bytes
