@@ -224,7 +224,7 @@ int RecordFile::fill_input() {
   }
 }
 
-RecordRead RecordFile::read_record_further() {
+Outcome<InputRecord> RecordFile::read_record_further() {
   if (!reading_) return {{}, failure::END_OF_FILE};
   std::size_t line_end;
   for (;;) {
@@ -250,13 +250,13 @@ RecordRead RecordFile::read_record_further() {
   if (stop > start && data[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
   std::string_view record(data + start, stop - start);
   if (record.size() == 1 && record[0] == END_OF_FILE_MARK) return end_by_eof_record();
-  return {record, 0, line_end < end_};
+  return {{record, line_end < end_}, 0};
 }
 
 std::string_view RecordFile::get_record() {
-  RecordRead r = read_record();
+  const Outcome<InputRecord> r = read_record();
   if (r.failure != 0) fail(r.failure);
-  return r.text;
+  return r.value.text;
 }
 
 void RecordFile::skip_records(int count) {

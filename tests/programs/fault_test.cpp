@@ -74,8 +74,9 @@ struct CallFault {
   enum class Action { None, Fail, Kill };
   Action action = Action::None;  // Fail: the call fails with EIO; Kill: the program is killed there
   long call = SYS_ftruncate;
-  // Only the calls with this argument (of a cut its length, of a write or a
-  // close the descriptor); otherwise every call.
+  // Only the calls with this argument: of a cut, this length; of a write or
+  // a close, a descriptor from this one on (the test runner may hand the
+  // program open descriptors of its own). Otherwise every call.
   std::optional<std::uint32_t> argument;
 };
 
@@ -117,9 +118,11 @@ std::vector<sock_filter> call_fault_filter(const CallFault& fault, std::uint32_t
   };
   if (fault.argument) {
     // The low half of the argument (little-endian).
-    const std::size_t index = fault.call == SYS_ftruncate ? 1 : 0;
-    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index)));
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *fault.argument, 1, 0));
+    const bool cut = fault.call == SYS_ftruncate;
+    const std::size_t index = cut ? 1 : 0;
+    filter.push_back(
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index)));
+    filter.push_back(BPF_JUMP(BPF_JMP | (cut ? BPF_JEQ : BPF_JGE) | BPF_K, *fault.argument, 1, 0));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, action));
@@ -185,7 +188,7 @@ class Started {
     const sock_fprog filter_program{static_cast<unsigned short>(filter.size()), filter.data()};
     pid_ = fork();
     if (pid_ == 0) {
-      int in_fd = open("/dev/null", O_RDONLY);
+      int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (in_fd < 0 || dup2(in_fd, 0) != 0 || !connect_stream(1, launch.stdout_stream, launch.stdout_path, out_pipe[1]) ||
           !connect_stream(2, launch.stderr_stream, launch.stderr_path, err_pipe[1]))
         _exit(126);
@@ -458,7 +461,7 @@ TEST(FailingCall, LeavesTheFileUntouchedOrRemoved) {
   // Every close fails: the input's, which the run passes over (the next
   // file then gets the next descriptor), and the first result file's.
   const CallFault close_fails{CallFault::Action::Fail, SYS_close, {}};
-  // The write of the result file, on the descriptor the input had.
+  // The write of the result file: every write but to the standard streams.
   const CallFault write_fails{CallFault::Action::Fail, SYS_write, 3};
   const ResultFault cases[] = {
       {"the cut fails", false, 0, 960, {}, fails, {}, 38, 0, Left::Untouched},

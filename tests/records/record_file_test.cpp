@@ -147,9 +147,9 @@ TEST(RecordFileReading, FailuresAreStatusesUntilACallerAsksForNone) {
   dir.write("in", "a\n\x1a\nb\n");
   RecordFile file;
   file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
-  records::RecordRead r = file.read_record();
+  const records::Outcome<records::InputRecord> r = file.read_record();
   EXPECT_EQ(r.failure, 0);
-  EXPECT_EQ(r.text, "a");
+  EXPECT_EQ(r.value.text, "a");
   EXPECT_EQ(file.read_record().failure, 24);  // the control-Z record
   EXPECT_EQ(file.read_record().failure, 24);  // and it stays the end
   try {
