@@ -38,9 +38,9 @@ namespace records::free_form_detail {
 inline constexpr std::size_t MAX_TEXT = 2049;
 
 // What each character is to the walks, one table lookup per character. The
-// plain walk takes the characters that may stand where a value is looked
-// for and be no value (a comma, a slash, the end of the record) on a path of
-// their own, found by one lookup: MAY_END_WALK.
+// walks take the characters that may stand where a value is looked for and
+// be no value (a comma, a slash, the end of the record) on a path of their
+// own, found by one lookup: MAY_END_WALK.
 enum CharacterClass : std::uint8_t { BLANK = 1, ENDS_VALUE = 2, DIGIT = 4, QUOTE = 8, MAY_END_WALK = 16 };
 inline constexpr auto CLASSES = [] {
   std::array<std::uint8_t, 256> c{};
