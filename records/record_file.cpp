@@ -89,16 +89,21 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   // length of its new records and they are written from its start. That
   // gives the same bytes without making the close wait for the file system
   // to write out the new data, as it does for a file emptied of old content.
-  // A missing one is created by a call of its own, so that the run knows it
-  // made the file and removes it again when its records cannot be written
-  // (a name that exists, also a link to a missing file, is opened as it is).
+  // A result file that exists (a driver's earlier run left it) is opened in
+  // one call. A missing one is created by a call of its own, so that the run
+  // knows it made the file and removes it again when its records cannot be
+  // written; a name that appears in between, or a link to a missing file, is
+  // opened as it is.
   int fd;
   if (direction == Direction::Read) {
     fd = open_retrying(name_.c_str(), O_RDONLY);
   } else {
-    fd = open_retrying(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-    created_ = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open_retrying(name_.c_str(), O_WRONLY | O_CREAT);
+    fd = open_retrying(name_.c_str(), O_WRONLY);
+    if (fd < 0 && errno == ENOENT) {
+      fd = open_retrying(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+      created_ = fd >= 0;
+      if (fd < 0 && errno == EEXIST) fd = open_retrying(name_.c_str(), O_WRONLY | O_CREAT);
+    }
   }
   if (fd < 0) {
     int number = open_failure_from_errno(errno);
