@@ -12,15 +12,25 @@ the optimiser finds a different local optimum from each start: this script
 runs it from the example design and from random starts, prints each, and
 draws the best design beside the example.
 
-Finite differences. The model works in single precision: a design value is
-rounded to a float32 (about 7 significant digits), so SciPy's default steps
-(1.5e-8 absolute) change nothing and give zero derivatives, and steps below
-about 1e-6 of a value change nothing. This script takes central differences
-with a step of 1e-3 of each value (at least 1e-5), divided by the step as
-rounded to single precision; the design and its 24 perturbed designs go to
-the model in one batch of 25.
+Exact derivatives (the default). structural.truss.derivatives gives the
+weight and the shortest bar of the same formulas evaluated in double
+precision, with their partial derivatives by the 12 node factors: SLSQP gets
+a function that is smooth between the model's switches (a bar's kind, the
+bar that sets the reference radius or the lower limit, the shortest bar) and
+its exact gradient, one model call per iteration. Each optimum is then
+evaluated as latticemass evaluates it, in single precision.
+
+Finite differences (--jacobian differences). The programs and evaluate work
+in single precision: a design value is rounded to a float32 (about 7
+significant digits), so SciPy's default steps (1.5e-8 absolute) change
+nothing and give zero derivatives, and steps below about 1e-6 of a value
+change nothing. This script then takes central differences with a step of
+1e-3 of each value (at least 1e-5), divided by the step as rounded to single
+precision; the design and its 24 perturbed designs go to the model in one
+batch of 25.
 
     python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--picture FILE]
+                                              [--jacobian exact|differences]
 """
 import argparse
 import sys
@@ -67,9 +77,31 @@ class _Model:
         return self.value, self.gradient
 
 
-def optimise(start, min_length=MIN_LENGTH, step=STEP):
-    """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6)."""
-    model = _Model(step)
+class _Exact:
+    """Weight and shortest bar of the model in double precision with their
+    exact gradients at one design, from one call of structural.truss.derivatives."""
+
+    def __init__(self):
+        self.key = None
+        self.designs = 0
+        self.batches = 0
+
+    def at(self, x):
+        x = np.asarray(x, np.float64)
+        if self.key != x.tobytes():
+            d = truss.derivatives(x.reshape(6, 2))
+            self.designs += 1
+            self.batches += 1
+            self.value = np.array([d.weight, d.min_length])
+            self.gradient = np.vstack([d.d_weight[:12], d.d_min_length[:12]])
+            self.key = x.tobytes()
+        return self.value, self.gradient
+
+
+def optimise(start, min_length=MIN_LENGTH, step=STEP, jacobian="exact"):
+    """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6), with the
+    exact gradients or with central differences ("differences")."""
+    model = _Exact() if jacobian == "exact" else _Model(step)
     began = time.perf_counter()
     with warnings.catch_warnings():
         # SLSQP may step a hair outside the bounds and clips back to them.
@@ -86,6 +118,7 @@ def optimise(start, min_length=MIN_LENGTH, step=STEP):
             "feasible": bool(result.min_length >= np.float32(min_length) * np.float32(1 - 1e-4)
                              and result.guards == 0),
             "message": found.message, "iterations": found.nit, "designs": model.designs,
+            "calls": model.batches,
             "seconds": time.perf_counter() - began}
 
 
@@ -98,6 +131,8 @@ def main(argv=None):
                         help="shortest bar allowed, m (default %(default)s)")
     parser.add_argument("--picture", default="truss_weight.png",
                         help="where to save the picture (default %(default)s)")
+    parser.add_argument("--jacobian", choices=("exact", "differences"), default="exact",
+                        help="the gradients SLSQP gets (default %(default)s)")
     args = parser.parse_args(argv)
 
     rng = np.random.default_rng(args.seed)
@@ -108,11 +143,12 @@ def main(argv=None):
           f"shortest bar {float(example.min_length):.4f} m")
     optima = []
     for number, start in enumerate(starts, 1):
-        optimum = optimise(start, args.min_length)
+        optimum = optimise(start, args.min_length, jacobian=args.jacobian)
         optima.append(optimum)
         print(f"start {number}: weight {optimum['weight']:.5f} kg, shortest bar "
               f"{optimum['min_length']:.4f} m, {optimum['iterations']} iterations, "
-              f"{optimum['designs']} designs, {optimum['seconds']:.3f} s"
+              f"{optimum['calls']} model calls, {optimum['designs']} designs, "
+              f"{optimum['seconds']:.3f} s"
               + ("" if optimum["feasible"] else " (infeasible)") + f" ({optimum['message']})")
     feasible = [o for o in optima if o["feasible"]]
     best = min(feasible, key=lambda o: o["weight"])

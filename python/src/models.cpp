@@ -24,6 +24,8 @@
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
 
+#include "derivatives.hpp"
+
 namespace py = pybind11;
 
 namespace {
@@ -280,6 +282,8 @@ void define_truss(py::module_& m) {
           {"guards", offsetof(truss::Result, guards), "u4", {}},
           {"kinds", offsetof(truss::Result, kinds), "u1", {truss::BARS_COUNT}},
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
+          {"inner_radii", offsetof(truss::Result, inner_radii), "f4", {truss::BARS_COUNT}},
+          {"bar_weights", offsetof(truss::Result, bar_weights), "f4", {truss::BARS_COUNT}},
       },
       sizeof(truss::Result));
   m.attr("DESIGN_DTYPE") = design;
@@ -320,4 +324,5 @@ PYBIND11_MODULE(_models, m) {
   define_beam(beam);
   py::module_ truss = m.def_submodule("truss");
   define_truss(truss);
+  define_derivatives(beam, truss);
 }

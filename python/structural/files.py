@@ -230,8 +230,8 @@ def read_barradii_out(path):
 
 def read_truss_output(folder, design=None):
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
-    TrussResult of one design. The files do not hold guards, kinds and
-    reference_radius (None in the result); node_positions are the plot path's
+    TrussResult of one design. The files do not hold guards, kinds,
+    reference_radius, inner_radii and bar_weights (None in the result); node_positions are the plot path's
     points scaled by the design's panel length and height when `design` is
     given, else None."""
     folder = pathlib.Path(folder)
@@ -248,7 +248,7 @@ def read_truss_output(folder, design=None):
         positions[OUTLINE_NODES - 1] = outline * np.float32([1, -1])
         positions *= np.array([design.panel_length, design.height], dtype=np.float32)
     return truss.TrussResult((), node_positions=positions, outline=outline, guards=None,
-                             kinds=None, reference_radius=None,
+                             kinds=None, reference_radius=None, inner_radii=None, bar_weights=None,
                              **{k: np.asarray(v, dtype=np.float32) for k, v in weight.items()})
 
 

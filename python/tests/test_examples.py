@@ -40,10 +40,21 @@ def test_beam_volume_reaches_the_same_optimum_in_process_and_through_files(
     assert picture.stat().st_size > 0
 
 
+def test_truss_weight_with_exact_gradients_finds_lighter_feasible_designs(example, tmp_path, capsys):
+    truss_weight = example("optimise", "truss_weight")
+    best, optima = truss_weight.main(["--starts", "3", "--picture", str(tmp_path / "truss.png")])
+    assert len(optima) == 3
+    # One design per model call, and every start well below the example.
+    assert all(o["calls"] == o["designs"] for o in optima)
+    assert best["feasible"] and best["weight"] < 56.0
+    assert "best: weight 55." in capsys.readouterr().out
+
+
 def test_truss_weight_finds_a_lighter_feasible_design(example, tmp_path, capsys):
     truss_weight = example("optimise", "truss_weight")
     picture = tmp_path / "truss.png"
-    best, optima = truss_weight.main(["--starts", "3", "--picture", str(picture)])
+    best, optima = truss_weight.main(["--starts", "3", "--picture", str(picture),
+                                      "--jacobian", "differences"])
     assert len(optima) == 3
     assert best["weight"] == pytest.approx(55.149, abs=1e-3)
     assert best["min_length"] >= 0.3 * (1 - 1e-4) and best["feasible"]
