@@ -5,6 +5,7 @@
 
 #include "library/evaluate_one.hpp"
 #include "library/fp_environment.hpp"
+#include "library/truss_soundness.hpp"
 #include "truss/analysis.hpp"
 #include "truss/plot_path.hpp"
 #include "truss/statik.hpp"
@@ -14,7 +15,7 @@ static_assert(::truss::NUM_NODES == NODES && ::truss::NUM_BARS == BARS_COUNT &&
               ::truss::DESIGN_NODES == DESIGN_NODES_COUNT && ::truss::NUM_LOADS == LOADS &&
               ::truss::PLOT_POINTS == OUTLINE_POINTS);
 
-Result detail::evaluate_one(const Design& design) noexcept {
+Result detail::evaluate_model(const Design& design) noexcept {
   float DESIGN[::truss::DESIGN_SIZE];
   float NODEX[DESIGN_NODES_COUNT];
   float NODEY[DESIGN_NODES_COUNT];
@@ -43,6 +44,17 @@ Result detail::evaluate_one(const Design& design) noexcept {
   r.guards = notes.GUARDS;
   r.reference_radius = notes.REFERENCE_RADIUS;
   return r;
+}
+
+Result detail::evaluate_one(const Design& design) noexcept {
+  Result r = evaluate_model(design);
+  add_soundness(design, r);
+  return r;
+}
+
+Result detail::evaluate_for_files(const Design& design) noexcept {
+  structural::detail::StandardFloatingPoint environment;
+  return evaluate_model(design);
 }
 
 Result evaluate(const Design& design) noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "library/evaluate_one.hpp"
 #include "records/free_form_reader.hpp"
 #include "records/free_form_writer.hpp"
 #include "truss/result_files.hpp"
@@ -69,7 +70,8 @@ int run_latticemass() {
   read_truss_input(file, in);
   file.close();
 
-  const structural::truss::Result result = structural::truss::evaluate(design_of(in));
+  // The files hold no soundness members: the model alone, at its own cost.
+  const structural::truss::Result result = structural::truss::detail::evaluate_for_files(design_of(in));
 
   // The bar radii records end weight.out and make up barradii.out.
   records::RecordBuffer radii;

@@ -95,6 +95,18 @@ struct Result {
   std::array<BarKind, BARS_COUNT> kinds;  // rod or tube, per bar
   float reference_radius;  // largest solid-rod radius of the first sizing pass;
                            // no bar is thinner than 0.2 times it
+  // Soundness (not in the program's files): the largest force left over at
+  // a node (all of it at nodes 1 to 13, the y part at node 15, none at the
+  // pinned node 14) by the forces, loads and bar directions, over the largest
+  // |force|; about 1e-7 when the forces balance, of order one when they do
+  // not. 0 when every force and load is 0, NaN when a force is NaN.
+  float equilibrium_residual;
+  // True exactly when the shape conditions under which the forces are the
+  // truss's statics hold (docs/models.md, "Soundness": design nodes above
+  // the chord, x strictly decreasing along nodes 3, 5, ..., 15,
+  // each panel's chord node below its shaped-chord bar, no flat triangle)
+  // and no guard other than vertical_angle acted.
+  bool sound;
 };
 
 // First and second end node of bars 1 to 27 (1-based node numbers). Bars 1

@@ -26,6 +26,9 @@
 
 namespace py = pybind11;
 
+// The problem objects' entry points (problems.cpp).
+void define_problems(py::module_ m);
+
 namespace {
 
 // The dtypes below describe the structs as NumPy sees memory; that only holds
@@ -280,6 +283,8 @@ void define_truss(py::module_& m) {
           {"guards", offsetof(truss::Result, guards), "u4", {}},
           {"kinds", offsetof(truss::Result, kinds), "u1", {truss::BARS_COUNT}},
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
+          {"equilibrium_residual", offsetof(truss::Result, equilibrium_residual), "f4", {}},
+          {"sound", offsetof(truss::Result, sound), "?", {}},
       },
       sizeof(truss::Result));
   m.attr("DESIGN_DTYPE") = design;
@@ -320,4 +325,5 @@ PYBIND11_MODULE(_models, m) {
   define_beam(beam);
   py::module_ truss = m.def_submodule("truss");
   define_truss(truss);
+  define_problems(m.def_submodule("problems"));
 }

@@ -89,3 +89,6 @@ def evaluate(heights, widths, threads=None):
     results, records = allocate(RESULT_DTYPE, shape)
     _beam.evaluate(h, w, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return BeamResult._from_records(records)
+
+
+from ._problems import BeamProblem as Problem  # noqa: E402  (the problem needs this module's names)

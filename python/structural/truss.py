@@ -98,10 +98,15 @@ class TrussResult(BatchResult):
     guards            (...)          uint32 Guard flags that acted, 0 for none
     kinds             (..., 27)      uint8 BarKind per bar
     reference_radius  (...)          largest rod radius of the first sizing pass, m
+    equilibrium_residual (...)       largest force left over at a node by the forces
+                                     and loads, over the largest |force| (about 1e-7
+                                     when they balance)
+    sound             (...)          bool: the four shape conditions of the statics
+                                     hold and no guard but vertical_angle acted
     """
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",
-               "reference_radius")
+               "reference_radius", "equilibrium_residual", "sound")
     __slots__ = ()
 
 
@@ -142,3 +147,6 @@ def evaluate(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=N
     results, records = allocate(RESULT_DTYPE, shape)
     _truss.evaluate(*rows, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return TrussResult._from_records(records)
+
+
+from ._problems import TrussProblem as Problem  # noqa: E402  (the problem needs this module's names)

@@ -1,0 +1,173 @@
+// structural._models.problems: the problem objects' evaluations over NumPy
+// arrays of flat double-precision vectors.
+//
+// One entry point per model takes a C-contiguous float64 array of n vectors
+// and a C-contiguous array of n records of the library's problem Values
+// struct, which it fills: for one vector the library's single form, without
+// the batch's thread hand-over, so that a call from Python costs little more
+// than the model; for more the batch form, the interpreter lock released.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include <structural/beam_problem.hpp>
+#include <structural/truss_problem.hpp>
+
+namespace py = pybind11;
+
+static_assert(sizeof(bool) == 1 && std::is_standard_layout_v<structural::truss::problem::Values>);
+
+namespace {
+
+// The float64 values of `x`: a C-contiguous array of `count` vectors of
+// `variables` values each, any shape.
+std::span<const double> vectors(const py::array& x, std::size_t count, std::size_t variables) {
+  static const py::dtype float64 = py::dtype::of<double>();
+  if (!x.dtype().is(float64) && !x.dtype().equal(float64)) throw py::type_error("x must be an array of float64");
+  if (!(x.flags() & py::array::c_style)) throw py::value_error("x must be C-contiguous");
+  if (static_cast<std::size_t>(x.size()) != count * variables)
+    throw py::value_error("x must hold " + std::to_string(variables) + " values per result, " +
+                          std::to_string(count) + " results");
+  return {static_cast<const double*>(x.data()), count * variables};
+}
+
+// The records of `values`: C-contiguous, aligned, writeable, of `dtype`.
+template <class Values>
+std::span<Values> records(py::array& values, const py::dtype& dtype) {
+  if (!values.dtype().is(dtype) && !values.dtype().equal(dtype))
+    throw py::type_error("values must be an array of the problem's VALUES_DTYPE");
+  if (!(values.flags() & py::array::c_style) || !values.writeable() ||
+      reinterpret_cast<std::uintptr_t>(values.data()) % alignof(Values) != 0)
+    throw py::value_error("values must be contiguous, aligned and writeable");
+  return {static_cast<Values*>(values.mutable_data()), static_cast<std::size_t>(values.size())};
+}
+
+py::dtype values_dtype(std::size_t constraints, std::size_t itemsize, bool truss) {
+  py::list names, formats, offsets;
+  names.append("objective");
+  formats.append("f8");
+  offsets.append(0);
+  names.append("constraints");
+  formats.append(py::make_tuple("f8", py::make_tuple(constraints)));
+  offsets.append(sizeof(double));
+  if (truss) {
+    namespace tp = structural::truss::problem;
+    names.append("sound");
+    formats.append("?");
+    offsets.append(offsetof(tp::Values, sound));
+    names.append("guards");
+    formats.append("u4");
+    offsets.append(offsetof(tp::Values, guards));
+  }
+  py::dict layout;
+  layout["names"] = names;
+  layout["formats"] = formats;
+  layout["offsets"] = offsets;
+  layout["itemsize"] = itemsize;
+  return py::dtype::from_args(layout);
+}
+
+template <std::size_t N>
+py::tuple doubles(const std::array<double, N>& a) {
+  py::tuple t(N);
+  for (std::size_t i = 0; i < N; ++i) t[i] = a[i];
+  return t;
+}
+
+template <std::size_t N>
+py::tuple texts(const std::array<std::string_view, N>& a) {
+  py::tuple t(N);
+  for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
+  return t;
+}
+
+
+}  // namespace
+
+void define_problems(py::module_ m) {
+  m.doc() = "The models as optimisation problems over flat float64 vectors.";
+  {
+    namespace bp = structural::beam::problem;
+    py::module_ b = m.def_submodule("beam");
+    b.attr("VARIABLES") = bp::VARIABLES;
+    b.attr("NAMES") = texts(bp::NAMES);
+    b.attr("LOWER") = doubles(bp::LOWER);
+    b.attr("UPPER") = doubles(bp::UPPER);
+    b.attr("START") = doubles(bp::START);
+    b.attr("CONSTRAINT_NAMES") = texts(bp::CONSTRAINT_NAMES);
+    b.attr("CONSTRAINT_SCALES") = doubles(bp::CONSTRAINT_SCALES);
+    const py::dtype dtype = values_dtype(structural::beam::CONSTRAINTS, sizeof(bp::Values), false);
+    b.attr("VALUES_DTYPE") = dtype;
+    b.def(
+        "evaluate",
+        [dtype](const py::array& x, py::array values, unsigned threads) {
+          const std::span<bp::Values> out = records<bp::Values>(values, dtype);
+          const std::span<const double> in = vectors(x, out.size(), bp::VARIABLES);
+          if (out.size() == 1) {
+            out[0] = bp::evaluate(in.first<bp::VARIABLES>());
+          } else {
+            py::gil_scoped_release unlocked;
+            bp::evaluate(in, out, threads);
+          }
+        },
+        py::arg("x"), py::arg("values"), py::arg("threads"),
+        "Evaluates the vectors of the C-contiguous float64 array x (10 values each)\n"
+        "into the records of VALUES_DTYPE `values`, one per vector.");
+  }
+  {
+    namespace tp = structural::truss::problem;
+    py::module_ t = m.def_submodule("truss");
+    t.attr("VARIABLES") = tp::VARIABLES;
+    t.attr("NAMES") = texts(tp::NAMES);
+    t.attr("LOWER") = doubles(tp::LOWER);
+    t.attr("UPPER") = doubles(tp::UPPER);
+    t.attr("START") = doubles(tp::START);
+    t.attr("CONSTRAINT_NAMES") = texts(tp::CONSTRAINT_NAMES);
+    const py::dtype dtype = values_dtype(tp::CONSTRAINTS, sizeof(tp::Values), true);
+    t.attr("VALUES_DTYPE") = dtype;
+    const tp::Settings defaults;
+    py::class_<tp::Settings>(t, "Settings", "The fixed values, bounds and margins of a truss problem.")
+        .def(py::init([](float panel_length, float height, const py::array& loads, double min_length,
+                         double max_length, double height_margin, double step_margin, double clearance_margin,
+                         double shape_margin) {
+               tp::Settings s;
+               s.panel_length = panel_length;
+               s.height = height;
+               const std::span<const double> l = vectors(loads, 1, structural::truss::LOADS);
+               for (int k = 0; k < structural::truss::LOADS; ++k) s.loads[k] = static_cast<float>(l[k]);
+               s.min_length = min_length;
+               s.max_length = max_length;
+               s.height_margin = height_margin;
+               s.step_margin = step_margin;
+               s.clearance_margin = clearance_margin;
+               s.shape_margin = shape_margin;
+               return s;
+             }),
+             py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("min_length"),
+             py::arg("max_length"), py::arg("height_margin"), py::arg("step_margin"),
+             py::arg("clearance_margin"), py::arg("shape_margin"));
+    t.attr("DEFAULT_MARGINS") = py::make_tuple(defaults.height_margin, defaults.step_margin,
+                                               defaults.clearance_margin, defaults.shape_margin);
+    t.attr("DEFAULT_MIN_LENGTH") = defaults.min_length;
+    t.def(
+        "evaluate",
+        [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
+          const std::span<tp::Values> out = records<tp::Values>(values, dtype);
+          const std::span<const double> in = vectors(x, out.size(), tp::VARIABLES);
+          if (out.size() == 1) {
+            out[0] = tp::evaluate(settings, in.first<tp::VARIABLES>());
+          } else {
+            py::gil_scoped_release unlocked;
+            tp::evaluate(settings, in, out, threads);
+          }
+        },
+        py::arg("settings"), py::arg("x"), py::arg("values"), py::arg("threads"),
+        "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
+        "under `settings` into the records of VALUES_DTYPE `values`, one per vector.");
+  }
+}
