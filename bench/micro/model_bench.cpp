@@ -69,6 +69,18 @@ void BM_BeamModel(benchmark::State& state) {
 }
 BENCHMARK(BM_BeamModel);
 
+// The double-precision instance and its derivatives through the library's
+// single form.
+void BM_BeamDerivatives(benchmark::State& state) {
+  structural::beam::DesignD design = BEAM;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    structural::beam::Derivatives r = structural::beam::derivatives(design);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_BeamDerivatives);
+
 void BM_TrussAnalysisWithSizing(benchmark::State& state) {
   structural::truss::Design design = TRUSS;
   for (auto _ : state) {

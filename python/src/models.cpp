@@ -24,6 +24,8 @@
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
 
+#include "python/src/derivatives.hpp"
+
 namespace py = pybind11;
 
 // The problem objects' entry points (problems.cpp).
@@ -325,5 +327,6 @@ PYBIND11_MODULE(_models, m) {
   define_beam(beam);
   py::module_ truss = m.def_submodule("truss");
   define_truss(truss);
+  define_derivatives(beam, truss);
   define_problems(m.def_submodule("problems"));
 }

@@ -67,21 +67,21 @@ def _numeric(value, member):
     return array
 
 
-def batch_rows(members, values):
+def batch_rows(members, values, dtype=_FLOAT32):
     """The arguments `values` of the design `members`, checked and broadcast
-    together: (the batch shape, each in single precision either of the
-    member's shape for one design, shared by the whole batch, or of one row
-    per design, shape (designs,) + the member's shape). The extension reads
-    them in place whatever their strides, so that an argument broadcast over
-    the batch is not copied."""
+    together: (the batch shape, each in single precision (or `dtype`) either
+    of the member's shape for one design, shared by the whole batch, or of
+    one row per design, shape (designs,) + the member's shape). The extension
+    reads them in place whatever their strides, so that an argument broadcast
+    over the batch is not copied."""
     # One design given as single-precision arrays and numbers: nothing to
     # convert or broadcast (the per-call cost of a single design is mostly
     # this function's).
     single = []
     for m, v in zip(members, values):
         if type(v) is float and not m.core:
-            v = np.array(v, np.float32)
-        elif type(v) is not np.ndarray or v.dtype is not _FLOAT32 or v.shape != m.core:
+            v = np.array(v, dtype)
+        elif type(v) is not np.ndarray or v.dtype is not dtype or v.shape != m.core:
             break
         single.append(v)
     else:
@@ -97,8 +97,8 @@ def batch_rows(members, values):
             raise ValueError(f"the batch shapes do not broadcast together: {listed}") from None
     rows = []
     for m, a, own in zip(members, arrays, shapes):
-        if a.dtype is not _FLOAT32:
-            a = a.astype(np.float32)
+        if a.dtype is not dtype:
+            a = a.astype(dtype)
         if own != shape and own:  # partly broadcast: one row per design
             a = np.broadcast_to(a, shape + m.core)
         if len(shape) > 1 and own:
@@ -131,6 +131,14 @@ def thread_count(threads, designs, designs_per_thread):
         raise ValueError(f"threads must be None or an integer from 0 to {_MAX_THREADS}, "
                          f"got {threads}")
     return int(threads)
+
+
+def layout_dtype(fields, itemsize):
+    """The structured dtype of a struct of float64 members laid out as the
+    extension reports it: fields [(name, offset, shape)], the struct's size."""
+    return np.dtype({"names": [f[0] for f in fields],
+                     "formats": [("f8", tuple(f[2])) if f[2] else "f8" for f in fields],
+                     "offsets": [f[1] for f in fields], "itemsize": itemsize})
 
 
 def allocate(result_dtype, shape):
