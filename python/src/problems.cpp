@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -25,15 +26,24 @@ static_assert(sizeof(bool) == 1 && std::is_standard_layout_v<structural::truss::
 namespace {
 
 // The float64 values of `x`: a C-contiguous array of `count` vectors of
-// `variables` values each, any shape.
-std::span<const double> vectors(const py::array& x, std::size_t count, std::size_t variables) {
+// `variables` values each, any shape, or one vector of any stride, copied to
+// `one`.
+template <std::size_t N>
+std::span<const double> vectors(const py::array& x, std::size_t count, std::array<double, N>& one) {
   static const py::dtype float64 = py::dtype::of<double>();
   if (!x.dtype().is(float64) && !x.dtype().equal(float64)) throw py::type_error("x must be an array of float64");
+  if (static_cast<std::size_t>(x.size()) != count * N)
+    throw py::value_error("x must hold " + std::to_string(N) + " values per result, " + std::to_string(count) +
+                          " results");
+  if (x.ndim() == 1 && count == 1) {
+    const char* data = static_cast<const char*>(x.data());
+    for (std::size_t i = 0; i < N; ++i) {
+      std::memcpy(&one[i], data + static_cast<py::ssize_t>(i) * x.strides(0), sizeof(double));
+    }
+    return one;
+  }
   if (!(x.flags() & py::array::c_style)) throw py::value_error("x must be C-contiguous");
-  if (static_cast<std::size_t>(x.size()) != count * variables)
-    throw py::value_error("x must hold " + std::to_string(variables) + " values per result, " +
-                          std::to_string(count) + " results");
-  return {static_cast<const double*>(x.data()), count * variables};
+  return {static_cast<const double*>(x.data()), count * N};
 }
 
 // The records of `values`: C-contiguous, aligned, writeable, of `dtype`.
@@ -107,7 +117,8 @@ void define_problems(py::module_ m) {
         "evaluate",
         [dtype](const py::array& x, py::array values, unsigned threads) {
           const std::span<bp::Values> out = records<bp::Values>(values, dtype);
-          const std::span<const double> in = vectors(x, out.size(), bp::VARIABLES);
+          std::array<double, bp::VARIABLES> one;
+          const std::span<const double> in = vectors(x, out.size(), one);
           if (out.size() == 1) {
             out[0] = bp::evaluate(in.first<bp::VARIABLES>());
           } else {
@@ -138,7 +149,8 @@ void define_problems(py::module_ m) {
                tp::Settings s;
                s.panel_length = panel_length;
                s.height = height;
-               const std::span<const double> l = vectors(loads, 1, structural::truss::LOADS);
+               std::array<double, structural::truss::LOADS> l;
+               vectors(loads, 1, l);
                for (int k = 0; k < structural::truss::LOADS; ++k) s.loads[k] = static_cast<float>(l[k]);
                s.min_length = min_length;
                s.max_length = max_length;
@@ -158,7 +170,8 @@ void define_problems(py::module_ m) {
         "evaluate",
         [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
           const std::span<tp::Values> out = records<tp::Values>(values, dtype);
-          const std::span<const double> in = vectors(x, out.size(), tp::VARIABLES);
+          std::array<double, tp::VARIABLES> one;
+          const std::span<const double> in = vectors(x, out.size(), one);
           if (out.size() == 1) {
             out[0] = tp::evaluate(settings, in.first<tp::VARIABLES>());
           } else {

@@ -20,6 +20,7 @@ from . import _models
 from ._batch import BatchResult, thread_count
 
 _F64 = np.dtype(np.float64)
+_new = object.__new__
 # Designs per thread before a batch is cut (about 1 ms of model work each).
 _BEAM_PER_THREAD = 16384
 _TRUSS_PER_THREAD = 512
@@ -86,11 +87,14 @@ class Problem:
         (float64; other real arrays are converted). Each value is rounded to
         single precision as the program reads it. threads as for
         structural.beam.evaluate."""
-        if (type(X) is np.ndarray and X.dtype is _F64 and X.shape == self._one
-                and X.flags.c_contiguous):
-            values = np.empty((), self._dtype)  # one vector: the lean path
+        if type(X) is np.ndarray and X.shape == self._one and X.dtype is _F64:
+            # One vector, the lean path (the extension reads it whatever its
+            # stride): the result made as _from_records makes it.
+            values = np.empty((), self._dtype)
             self._call(X, values, 1)
-            return self._values._from_records(values)
+            result = _new(self._values)
+            result._shape, result._records, result._members = (), values, None
+            return result
         x = self._vectors(X)
         shape = x.shape[:-1]
         values = np.empty(shape, self._dtype)
