@@ -1,11 +1,11 @@
-#include "beam/beam_model.hpp"
+#include "beam/beam_formulas.hpp"
 
-namespace beam {
+namespace structural::beam::detail {
 
 void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const float, SEGMENTS> WIDTH,
                    const BeamConstants& constants, float& VOLUME,
                    std::span<float, NUM_CONSTRAINTS> CONSTRAINTS) {
-  model::evaluate_beam<float>(HEIGHT, WIDTH, constants, VOLUME, CONSTRAINTS);
+  evaluate_beam<float>(HEIGHT, WIDTH, constants, VOLUME, CONSTRAINTS);
 }
 
-}  // namespace beam
+}  // namespace structural::beam::detail

@@ -9,7 +9,7 @@
 #include "records/real_fields.hpp"
 #include "records/record_format.hpp"
 
-namespace beam {
+namespace structural::beam::detail {
 namespace {
 
 using records::FieldDescriptor;
@@ -90,4 +90,4 @@ int run_stepspan() {
   return 0;
 }
 
-}  // namespace beam
+}  // namespace structural::beam::detail

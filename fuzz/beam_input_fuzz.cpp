@@ -15,6 +15,8 @@
 #include "beam/stepspan_run.hpp"
 #include "fuzz_input.hpp"
 
+namespace beam = structural::beam::detail;
+
 namespace {
 
 bool all_zero_bytes(const char* text, int length) {

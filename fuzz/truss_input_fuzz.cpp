@@ -12,6 +12,8 @@
 
 #include "truss/truss_run.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 bool finite_values(const truss::TrussInput& in) {

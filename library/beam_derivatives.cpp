@@ -15,40 +15,39 @@
 // and the bounds' constant slopes.
 #include <structural/beam.hpp>
 
-#include "beam/beam_model.hpp"
+#include "beam/beam_formulas.hpp"
 #include "library/batch.hpp"
 #include "library/fp_environment.hpp"
 
 namespace structural::beam {
 namespace {
 
-namespace model = ::beam::model;
 
 // c_k of the tip deflection: the deflection term of segment k and the slope
 // term of segment k carried over the length of each segment beyond it, both
 // divided by I_k in the model.
 double deflection_term(int k) {
-  const ::beam::BeamConstants& c = ::beam::STANDARD_BEAM;
+  const detail::BeamConstants& c = detail::STANDARD_BEAM;
   const double pe = double(c.TIP_LOAD) / double(c.MODULUS);
-  double term = pe * double(model::DEFLECTION_COEFF[k]);
+  double term = pe * double(detail::DEFLECTION_COEFF[k]);
   if (k < SEGMENTS - 1)
-    term += pe * double(model::SLOPE_COEFF[k]) * double(model::SEGMENT_LENGTH) * double(SEGMENTS - 1 - k);
+    term += pe * double(detail::SLOPE_COEFF[k]) * double(detail::SEGMENT_LENGTH) * double(SEGMENTS - 1 - k);
   return term;
 }
 
 Derivatives derivatives_one(const DesignD& design) noexcept {
   Derivatives r{};
-  model::evaluate_beam<double>(design.heights, design.widths, ::beam::STANDARD_BEAM, r.volume, r.constraints);
-  const double allowable_stress = ::beam::STANDARD_BEAM.ALLOW_STRESS;
-  const double allowable_deflection = ::beam::STANDARD_BEAM.ALLOW_DEFLECTION;
-  const double length = model::SEGMENT_LENGTH;
+  detail::evaluate_beam<double>(design.heights, design.widths, detail::STANDARD_BEAM, r.volume, r.constraints);
+  const double allowable_stress = detail::STANDARD_BEAM.ALLOW_STRESS;
+  const double allowable_deflection = detail::STANDARD_BEAM.ALLOW_DEFLECTION;
+  const double length = detail::SEGMENT_LENGTH;
   for (int k = 0; k < SEGMENTS; ++k) {
     const int h = k;
     const int w = SEGMENTS + k;
     const double hk = design.heights[k];
     const double wk = design.widths[k];
     const double inertia = (((hk * hk) * hk) * wk) / 12.0;
-    const double moment = double(::beam::STANDARD_BEAM.TIP_LOAD) * double(model::ARM[k]);
+    const double moment = double(detail::STANDARD_BEAM.TIP_LOAD) * double(detail::ARM[k]);
     const double stress_ratio = ((moment * 0.5) * hk) / inertia / allowable_stress;
     r.d_constraints[k][h] = -2.0 * stress_ratio / hk;
     r.d_constraints[k][w] = -stress_ratio / wk;

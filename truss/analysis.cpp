@@ -9,7 +9,7 @@
 
 #include "truss/bar_sizing.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 namespace {
 
@@ -283,4 +283,4 @@ void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], floa
   NOTES.GUARDS = a.GUARDS;
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

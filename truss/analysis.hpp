@@ -4,7 +4,7 @@
 
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 // What an analysis tells besides the program's results: which guards acted
 // (structural::truss::Guard flags), each bar's kind and the reference radius
@@ -30,4 +30,4 @@ void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], floa
                    float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
                    std::span<float, NUM_BARS> LENGTHS, AnalysisNotes& NOTES);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -10,7 +10,7 @@
 #include <arm_neon.h>
 #endif
 
-namespace truss {
+namespace structural::truss::detail {
 
 namespace {
 
@@ -221,4 +221,4 @@ void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float&
   finish_bar(size_bar(FORCE, LENGTH), LENGTH, BAR_WEIGHT, RADIUS);
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -3,7 +3,7 @@
 
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 // A bar's kind and radius as its force and length ask for them, before the
 // lower limit that the reference radius sets. The sizing fills every field.
@@ -68,4 +68,4 @@ inline void finish_bar(const BarSize& size, const float& LENGTH, float& BAR_WEIG
 // only for a solid rod. The same as size_bar, then finish_bar.
 void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

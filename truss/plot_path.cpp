@@ -1,6 +1,6 @@
 #include "truss/plot_path.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 namespace {
 
 // Design node i of the path (1-based), or a fixed node at (x, y).
@@ -37,4 +37,4 @@ void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[D
   }
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

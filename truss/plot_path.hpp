@@ -2,7 +2,7 @@
 // The plot path of trussplot.out.
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 inline constexpr int PLOT_POINTS = 28;
 
@@ -11,4 +11,4 @@ inline constexpr int PLOT_POINTS = 28;
 void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[DESIGN_NODES],
                       float (&PLOTX)[PLOT_POINTS], float (&PLOTY)[PLOT_POINTS]);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -10,7 +10,7 @@
 #include "truss/plot_path.hpp"
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 namespace {
 
 using records::FieldDescriptor;
@@ -77,4 +77,4 @@ void write_radii_file(RecordFile& file, const records::RecordBuffer& radii) {
   file.close();
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -9,7 +9,7 @@
 #include "records/record_buffer.hpp"
 #include "records/record_file.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 // The free-form records of bar number, radius and length: the last records
 // of weight.out and the whole of barradii.out, laid out once for both.
@@ -20,4 +20,4 @@ void write_weight_file(records::RecordFile& file, const structural::truss::Resul
 void write_plot_file(records::RecordFile& file, const structural::truss::Result& result);
 void write_radii_file(records::RecordFile& file, const records::RecordBuffer& radii);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

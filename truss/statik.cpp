@@ -3,7 +3,7 @@
 
 #include <structural/truss.hpp>
 
-namespace truss {
+namespace structural::truss::detail {
 
 namespace {
 
@@ -49,4 +49,4 @@ void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], cons
   // Design nodes 3, 5, ..., 13 are placed by SMAIN_STATIK2.
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

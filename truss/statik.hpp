@@ -2,7 +2,7 @@
 // The truss's data block and its set-up routine.
 #include <cstdint>
 
-namespace truss {
+namespace structural::truss::detail {
 
 inline constexpr int NUM_NODES = 15;
 inline constexpr int NUM_BARS = 27;
@@ -27,4 +27,4 @@ struct StatikBlock {
 void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], const float& PANEL_LENGTH,
                    const float& TRUSS_HEIGHT);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -2,13 +2,18 @@
 
 #include <cstdint>
 
-#include "library/evaluate_one.hpp"
 #include "records/free_form_reader.hpp"
 #include "records/free_form_writer.hpp"
 #include "truss/result_files.hpp"
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
+
+// The library's model alone, without the soundness members the files do
+// not hold, in the standard floating-point environment
+// (library/evaluate_one.hpp).
+Result evaluate_for_files(const Design& design) noexcept;
+
 namespace {
 
 using records::FreeFormReader;
@@ -71,7 +76,7 @@ int run_latticemass() {
   file.close();
 
   // The files hold no soundness members: the model alone, at its own cost.
-  const structural::truss::Result result = structural::truss::detail::evaluate_for_files(design_of(in));
+  const structural::truss::Result result = evaluate_for_files(design_of(in));
 
   // The bar radii records end weight.out and make up barradii.out.
   records::RecordBuffer radii;
@@ -82,4 +87,4 @@ int run_latticemass() {
   return 0;
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -6,7 +6,7 @@
 #include "records/record_file.hpp"
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 // What weight.inp gives the run.
 struct TrussInput {
@@ -29,4 +29,4 @@ structural::truss::Design design_of(const TrussInput& values);
 // record-layer failure is thrown as records::IoFailure.
 int run_latticemass();
 
-}  // namespace truss
+}  // namespace structural::truss::detail

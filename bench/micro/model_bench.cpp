@@ -11,6 +11,10 @@
 #include "truss/analysis.hpp"
 #include "truss/statik.hpp"
 
+namespace beam = structural::beam::detail;
+
+namespace truss = structural::truss::detail;
+
 namespace {
 
 const structural::beam::Design BEAM = {{60.0f, 55.0f, 50.0f, 45.0f, 40.0f}, {3.0f, 3.0f, 3.0f, 3.0f, 3.0f}};

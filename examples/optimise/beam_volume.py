@@ -4,11 +4,18 @@
 Minimises the volume of the five-segment beam of stepspan over its five
 heights and five widths, subject to its 21 constraints (each zero or negative
 when met), from the example design of examples/beam/BeamIn.txt. It runs the
-optimisation twice: in-process with structural.beam.evaluate, and through the
-program and its files with structural.files.run_stepspan, one run per design.
-Both reach the same optimum: a driver can move between the two.
+optimisation in-process with the exact derivatives of structural.beam.derivatives
+(the model in double precision), then with finite differences of
+structural.beam.evaluate, and through the program and its files with
+structural.files.run_stepspan, one run per design. All reach the same optimum:
+a driver can move between them.
 
-Finite differences. The model works in single precision: a design value is
+Exact derivatives. structural.beam.derivatives gives the volume and the
+constraints of the same formulas evaluated in double precision, with their
+partial derivatives by the ten sizes: SLSQP gets a smooth function and its
+exact Jacobian, one model call per iteration.
+
+Finite differences. The programs and evaluate work in single precision: a design value is
 rounded to a float32 (about 7 significant digits) before the model sees it,
 so SciPy's default steps (1.5e-8 absolute) change nothing and give zero
 derivatives, which ends SLSQP at its start. Steps below about 1e-6 of a value
@@ -18,7 +25,7 @@ rounding the volume and constraints to single precision, the truncation error
 far below that), and divides by the step as rounded to single precision. The
 value and all 20 perturbed designs go to the model in one batch of 21.
 
-    python3 examples/optimise/beam_volume.py [--picture FILE] [--no-files]
+    python3 examples/optimise/beam_volume.py [--picture FILE] [--no-files] [--starts N]
 """
 import argparse
 import concurrent.futures
@@ -69,6 +76,27 @@ def through_files(folder, program=None, runs=4):
     return evaluate
 
 
+class _Exact:
+    """Value and exact Jacobian of the volume and constraints of the model in
+    double precision at one design, from one call of structural.beam.derivatives."""
+
+    def __init__(self):
+        self.key = None
+        self.designs = 0
+        self.batches = 0
+
+    def at(self, x):
+        x = np.asarray(x, np.float64)
+        if self.key != x.tobytes():
+            d = beam.derivatives(x[:5], x[5:])
+            self.designs += 1
+            self.batches += 1
+            self.value = np.concatenate([[d.volume], d.constraints])
+            self.jacobian = np.vstack([d.d_volume[None, :], d.d_constraints])
+            self.key = x.tobytes()
+        return self.value, self.jacobian
+
+
 class _Model:
     """Value and central-difference Jacobian of the volume and constraints at
     one design, from one batch; SLSQP asks for each at the same point."""
@@ -103,10 +131,12 @@ class _Model:
 CONSTRAINT_SCALE = np.array([1.0] * 6 + [1 / 20] * 5 + [1.0] * 5 + [1 / 5] * 5)
 
 
-def optimise(evaluate, step=STEP):
-    """SLSQP from the example design; returns a dict of the optimum."""
-    model = _Model(evaluate, step)
-    start = np.array(START_HEIGHTS + START_WIDTHS)
+def optimise(evaluate=None, step=STEP, start=None):
+    """SLSQP from the example design (or `start`, ten sizes) with the exact
+    derivatives, or with central differences of `evaluate` when given;
+    returns a dict of the optimum."""
+    model = _Exact() if evaluate is None else _Model(evaluate, step)
+    start = np.array(START_HEIGHTS + START_WIDTHS if start is None else start, np.float64)
     volume = model.at(start)[0][0]
     g = CONSTRAINT_SCALE
 
@@ -131,6 +161,8 @@ def optimise(evaluate, step=STEP):
     seconds = time.perf_counter() - began
     x = found.x * start
     value, _ = model.at(x)
+    if evaluate is None:  # the values as the program gives them
+        value = np.concatenate(in_process(np.float32(x)[None, :]), axis=None)
     return {"x": np.float32(x), "volume": value[0], "constraints": value[1:],
             "success": found.success, "message": found.message, "iterations": found.nit,
             "designs": model.designs, "batches": model.batches, "seconds": seconds}
@@ -148,6 +180,23 @@ def report(title, optimum):
     print("  active: " + ", ".join(active))
 
 
+def starts(count, seed):
+    """SLSQP with each Jacobian from `count` random designs in the box the
+    bounds leave (heights 5 to 80, widths 1 to 6): the optima, iterations,
+    model calls and time of each, summed."""
+    rng = np.random.default_rng(seed)
+    points = np.hstack([rng.uniform(5, 80, (count, 5)), rng.uniform(1, 6, (count, 5))])
+    for name, evaluate in (("exact derivatives", None), ("finite differences", in_process)):
+        runs = [optimise(evaluate, start=p) for p in points]
+        best = min(r["volume"] for r in runs if r["constraints"].max() < 1e-5)
+        at_best = sum(r["volume"] <= best * (1 + 1e-6) and r["constraints"].max() < 1e-5 for r in runs)
+        print(f"{count} random starts, {name}: {at_best} reach {best:.3f}; "
+              f"{sum(r['iterations'] for r in runs)} iterations, "
+              f"{sum(r['batches'] for r in runs)} model calls, "
+              f"{sum(r['designs'] for r in runs)} designs, "
+              f"{sum(r['seconds'] for r in runs):.3f} s")
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--picture", default="beam_volume.png",
@@ -155,10 +204,15 @@ def main(argv=None):
     parser.add_argument("--no-files", action="store_true",
                         help="skip the optimisation through stepspan and its files")
     parser.add_argument("--program", help="the stepspan to run (default: structural.files.find_program)")
+    parser.add_argument("--starts", type=int, default=0,
+                        help="also compare the two Jacobians from N random starts (default none)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the random starts")
     args = parser.parse_args(argv)
 
-    optima = {"in-process": optimise(in_process)}
-    report("in-process", optima["in-process"])
+    optima = {"in-process": optimise()}
+    report("in-process, exact derivatives", optima["in-process"])
+    optima["differences"] = optimise(in_process)
+    report("in-process, finite differences", optima["differences"])
     if not args.no_files:
         with tempfile.TemporaryDirectory(prefix="beam_volume.") as folder:
             optima["files"] = optimise(through_files(pathlib.Path(folder), args.program))
@@ -166,6 +220,9 @@ def main(argv=None):
         a, b = optima["in-process"], optima["files"]
         print(f"the two optima differ by {abs(a['volume'] - b['volume']) / a['volume']:.1e} "
               f"of the volume and at most {np.max(np.abs(a['x'] - b['x'])):.1e} in a size")
+
+    if args.starts:
+        starts(args.starts, args.seed)
 
     x = optima["in-process"]["x"]
     design = beam.Design(x[:5], x[5:])

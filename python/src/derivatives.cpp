@@ -6,7 +6,7 @@
 // the library's batch form writes its Derivatives structs straight into a
 // NumPy array of records whose layout (DERIVATIVES_FIELDS) the package turns
 // into a structured dtype. The interpreter lock is released meanwhile.
-#include "python/src/derivatives.hpp"
+#include "derivatives.hpp"
 
 #include <pybind11/numpy.h>
 

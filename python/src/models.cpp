@@ -24,7 +24,7 @@
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
 
-#include "python/src/derivatives.hpp"
+#include "derivatives.hpp"
 
 namespace py = pybind11;
 

@@ -8,6 +8,8 @@
 
 #include "records/render.hpp"
 
+namespace beam = structural::beam::detail;
+
 namespace {
 
 // The results as BeamOut.txt shows them: (F15.6) without the leading blanks.

@@ -19,7 +19,7 @@
 #include <unsupported/Eigen/AutoDiff>
 #include <vector>
 
-#include "beam/beam_model.hpp"
+#include "beam/beam_formulas.hpp"
 
 namespace {
 
@@ -179,7 +179,7 @@ TEST(BeamDerivatives, ClosedFormIsTheDualNumbersOfTheModel) {
       h[k] = Dual(d.heights[k], beam::DESIGN_VALUES, k);
       w[k] = Dual(d.widths[k], beam::DESIGN_VALUES, beam::SEGMENTS + k);
     }
-    ::beam::model::evaluate_beam<Dual>(h, w, ::beam::STANDARD_BEAM, volume, constraints);
+    beam::detail::evaluate_beam<Dual>(h, w, beam::detail::STANDARD_BEAM, volume, constraints);
     const beam::Derivatives r = beam::derivatives(d);
     // The dual numbers' values are the double instance's, bit for bit.
     ASSERT_TRUE(same_bits(volume.value(), r.volume));

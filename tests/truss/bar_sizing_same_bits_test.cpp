@@ -14,6 +14,8 @@
 
 #include "truss/bar_sizing.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 // The sizing as it was: each bar on its own, each tube iterated alone.

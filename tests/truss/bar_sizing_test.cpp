@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 using truss::SBARWGT2;

@@ -11,6 +11,8 @@
 #include "tests/truss/truss_reference.hpp"
 #include "truss/bar_sizing.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 using truss::NUM_BARS;

@@ -8,6 +8,8 @@
 
 #include "truss/plot_path.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 // The truss node a plot point stands for, from its coordinates alone:

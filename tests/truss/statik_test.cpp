@@ -5,6 +5,8 @@
 
 #include "tests/truss/truss_reference.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 using truss_test::bar_table_by_rule;

@@ -8,6 +8,8 @@
 
 #include "truss/statik.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace truss_test {
 
 using BarTable = std::array<std::array<int, 2>, truss::NUM_BARS>;

@@ -11,12 +11,12 @@
 #include "truss/statik.hpp"
 
 namespace structural::truss {
-static_assert(::truss::NUM_NODES == NODES && ::truss::NUM_BARS == BARS_COUNT &&
-              ::truss::DESIGN_NODES == DESIGN_NODES_COUNT && ::truss::NUM_LOADS == LOADS &&
-              ::truss::PLOT_POINTS == OUTLINE_POINTS);
+static_assert(detail::NUM_NODES == NODES && detail::NUM_BARS == BARS_COUNT &&
+              detail::DESIGN_NODES == DESIGN_NODES_COUNT && detail::NUM_LOADS == LOADS &&
+              detail::PLOT_POINTS == OUTLINE_POINTS);
 
 Result detail::evaluate_model(const Design& design) noexcept {
-  float DESIGN[::truss::DESIGN_SIZE];
+  float DESIGN[detail::DESIGN_SIZE];
   float NODEX[DESIGN_NODES_COUNT];
   float NODEY[DESIGN_NODES_COUNT];
   for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
@@ -26,19 +26,19 @@ Result detail::evaluate_model(const Design& design) noexcept {
   for (int m = 0; m < LOADS; ++m) DESIGN[2 * DESIGN_NODES_COUNT + m] = design.loads[m];
 
   // Every design gets a fresh block, zero as the program's is at its start.
-  ::truss::StatikBlock STATIK{};
-  ::truss::SINIT_STATIK2(STATIK, DESIGN, design.panel_length, design.height);
+  detail::StatikBlock STATIK{};
+  detail::SINIT_STATIK2(STATIK, DESIGN, design.panel_length, design.height);
 
   Result r;
-  ::truss::AnalysisNotes notes;
-  ::truss::SMAIN_STATIK2(STATIK, DESIGN, r.weight, design.panel_length, design.height, r.angles, r.min_length,
+  detail::AnalysisNotes notes;
+  detail::SMAIN_STATIK2(STATIK, DESIGN, r.weight, design.panel_length, design.height, r.angles, r.min_length,
                          r.max_length, r.forces, r.radii, r.lengths, notes);
   for (int b = 0; b < BARS_COUNT; ++b) r.kinds[b] = notes.TUBE[b] ? BarKind::tube : BarKind::rod;
   for (int n = 0; n < NODES; ++n) r.node_positions[n] = {STATIK.NODE_X[n], STATIK.NODE_Y[n]};
 
   float PLOTX[OUTLINE_POINTS];
   float PLOTY[OUTLINE_POINTS];
-  ::truss::fill_plot_points(NODEX, NODEY, PLOTX, PLOTY);
+  detail::fill_plot_points(NODEX, NODEY, PLOTX, PLOTY);
   for (int k = 0; k < OUTLINE_POINTS; ++k) r.outline[k] = {PLOTX[k], PLOTY[k]};
 
   r.guards = notes.GUARDS;
