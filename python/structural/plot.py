@@ -262,16 +262,26 @@ def _separate(ax, labels, positions, passes=40):
 
 
 def _constraint_scale():
-    """The beam's diverging scale of a dimensionless constraint g (0 at the
-    limit): met (g <= 0) in one colour, paler the more slack, clipped at
-    g = -1; exceeded (g > 0) always red, darker the further, clipped at
-    g = 1; NaN grey."""
+    """The beam's diverging scale of a dimensionless constraint g, 0 at the
+    limit: (norm, cmap, colour) with colour(g) the colour of one value. Met
+    (g <= 0) in one blue, paler the more slack, clipped at g = -1, dark at
+    the limit; exceeded (g > 0) always red, however little, darker the
+    further, clipped at g = 1; NaN grey. The colour map of the colour bar
+    holds both halves, each over its own side of 0."""
     from matplotlib import colors
-    cmap = colors.LinearSegmentedColormap.from_list(
-        "constraint", [(0.0, "#deebf7"), (0.4999, SLACK), (0.5, AT_LIMIT),
-                       (0.5001, EXCEEDED), (1.0, FAR_EXCEEDED)])
-    cmap = cmap.with_extremes(bad=NO_VALUE, under="#deebf7", over=FAR_EXCEEDED)
-    return colors.Normalize(-1.0, 1.0, clip=False), cmap
+    met = colors.LinearSegmentedColormap.from_list("met", ["#deebf7", SLACK, AT_LIMIT])
+    exceeded = colors.LinearSegmentedColormap.from_list("exceeded", [EXCEEDED, FAR_EXCEEDED])
+    steps = np.linspace(0, 1, 256)
+    cmap = colors.ListedColormap(np.vstack([met(steps), exceeded(steps)]), "constraint")
+    cmap = cmap.with_extremes(bad=NO_VALUE, under=met(0.0), over=FAR_EXCEEDED)
+
+    def colour(g):
+        if np.isnan(g):
+            return colors.to_rgba(NO_VALUE)
+        if g <= 0:
+            return met(float(np.clip(g + 1.0, 0.0, 1.0)))
+        return exceeded(float(np.clip(g, 0.0, 1.0)))
+    return colors.Normalize(-1.0, 1.0), cmap, colour
 
 
 def _ink(colour):
@@ -323,7 +333,7 @@ def beam(design, result, figure=None):
     widths = design.widths.astype(np.float64)
     scales = _beam.Problem.constraint_scales
     g = np.asarray(result.constraints, dtype=np.float64) / scales
-    norm, cmap = _constraint_scale()
+    norm, cmap, tint = _constraint_scale()
 
     length = float(_beam.SEGMENT_LENGTH)
     tip = _beam.SEGMENTS * length
@@ -331,7 +341,7 @@ def beam(design, result, figure=None):
     tallest = finite_h.max() if len(finite_h) and finite_h.max() > 0 else 1.0
     elevation, plan = [], []
     for k in range(_beam.SEGMENTS):
-        colour = cmap(norm(g[k]))
+        colour = tint(g[k])
         x = k * length
         elevation.append(ax.add_patch(Rectangle((x, -heights[k] / 2), length, heights[k],
                                                 facecolor=colour, edgecolor="k")))
@@ -373,12 +383,12 @@ def beam(design, result, figure=None):
                   + h11 * length * theta[k + 1])
     tip_g = g[5]
     (deflection,) = deflection_ax.plot(np.concatenate(xs), -np.concatenate(ys),
-                                       color=cmap(norm(tip_g)), linewidth=2.5,
+                                       color=tint(tip_g), linewidth=2.5,
                                        label="deflected axis (along the load)")
     deflection_ax.axhline(-allowed, color=EXCEEDED, linestyle="--", linewidth=1,
                           label=f"allowable tip deflection {allowed:g}")
     deflection_ax.axhline(0, color="0.6", linewidth=0.8)
-    deflection_ax.plot([tip], [-y[-1]], "o", color=cmap(norm(tip_g)))
+    deflection_ax.plot([tip], [-y[-1]], "o", color=tint(tip_g))
     deflection_ax.annotate(f"tip {y[-1]:.4g} ({(float(result.constraints[5]) + 1):.0%} of allowable)",
                            (tip, -y[-1]), xytext=(-8, -12), textcoords="offset points",
                            ha="right", fontsize=8)
@@ -392,7 +402,7 @@ def beam(design, result, figure=None):
     shown = np.clip(np.where(np.isfinite(g), g, 0.0), -1.6, 1.6)
     bars = []
     for i, (name, value, clipped) in enumerate(zip(names, g, shown)):
-        bar = constraints_ax.barh(i, clipped, color=cmap(norm(value)), edgecolor="0.3",
+        bar = constraints_ax.barh(i, clipped, color=tint(value), edgecolor="0.3",
                                   linewidth=0.4, height=0.75)[0]
         bars.append(bar)
         text = "NaN" if np.isnan(value) else f"{value:+.3g}"
@@ -400,7 +410,7 @@ def beam(design, result, figure=None):
         if beyond:  # inside the bar's clipped end
             constraints_ax.text(clipped - np.sign(clipped) * 0.03, i, text + " (clipped)",
                                 va="center", ha="right" if clipped > 0 else "left", fontsize=7,
-                                color=_ink(cmap(norm(value))))
+                                color=_ink(tint(value)))
         else:
             constraints_ax.text(clipped + (0.03 if clipped >= 0 else -0.03), i, text,
                                 va="center", ha="left" if clipped >= 0 else "right", fontsize=7)
