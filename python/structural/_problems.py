@@ -113,6 +113,13 @@ class Problem:
         respect to the variables at X, shape (n_var,) or (..., n_var), from
         the exact derivatives of the double-precision model (X kept in
         float64)."""
+        return self.smooth(X, threads)[1]
+
+    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
+        """(values, jacobian) of the double-precision model at X, from one
+        call of the model's derivatives: the smooth function whose exact
+        Jacobian jacobian() gives. Its values differ from evaluate()'s by the
+        single-precision rounding."""
         raise NotImplementedError
 
     def feasible(self, values: BatchResult, tolerance: float = 0.0) -> np.ndarray:
@@ -128,29 +135,48 @@ class Problem:
 
     # ------------------------------------------------------------ adapters
 
-    def minimize_arguments(self, objective_scale: Optional[float] = None) -> Dict[str, Any]:
+    @property
+    def variable_scales(self) -> np.ndarray:
+        """What minimize_arguments(scaled=True) divides each variable by:
+        its magnitude at x0 (at least 1e-3)."""
+        return np.maximum(np.abs(self.x0), 1e-3)
+
+    def minimize_arguments(self, x0: Any = None, scaled: bool = False,
+                           objective_scale: Optional[float] = None,
+                           smooth: bool = True) -> Dict[str, Any]:
         """Keyword arguments of scipy.optimize.minimize for methods with
         bounds and inequality constraints (SLSQP, trust-constr, COBYLA):
         fun, x0, jac, bounds and constraints (one "ineq" dict with jac, the
-        constraints negated as SciPy takes them, >= 0 met). The objective is
-        divided by `objective_scale` (default: its value at x0), so that it
-        is of order one as SLSQP's tolerance expects. Value and Jacobian are
-        each computed once per point.
+        constraints negated as SciPy takes them, >= 0 met), from `x0`
+        (default the problem's). The objective is divided by
+        `objective_scale` (default: its magnitude at the start), so that it is
+        of order one as SLSQP's tolerance expects. With scaled=True the
+        optimiser's variables are u = x / variable_scales (all of order one
+        at the start; SLSQP then needs far fewer iterations): the design is
+        found.x * p.variable_scales. With smooth=True (the default) the
+        values are those of the double-precision model the Jacobian belongs
+        to (smooth(); one model call per point gives both), with
+        smooth=False the single-precision values of evaluate(), which move in
+        steps of a unit in the last place and can stall a line search. Value
+        and Jacobian are each computed once per point.
 
-            found = minimize(**p.minimize_arguments(), method="SLSQP")
+            found = minimize(**p.minimize_arguments(scaled=True), method="SLSQP")
+            x = found.x * p.variable_scales
         """
-        cache = _PointCache(self)
+        cache = _PointCache(self, smooth)
+        start = self.x0 if x0 is None else np.asarray(x0, dtype=np.float64)
+        s = self.variable_scales if scaled else np.ones(self.n_var)
         scale = objective_scale
         if scale is None:
-            scale = abs(float(self.evaluate(self.x0).objective)) or 1.0
+            scale = abs(float(self.evaluate(start).objective)) or 1.0
         return {
-            "fun": lambda x: float(cache.values(x).objective) / scale,
-            "x0": self.x0.copy(),
-            "jac": lambda x: cache.jacobian(x).objective / scale,
-            "bounds": list(zip(self.lower, self.upper)),
+            "fun": lambda u: float(cache.values(u * s).objective) / scale,
+            "x0": start / s,
+            "jac": lambda u: cache.jacobian(u * s).objective * (s / scale),
+            "bounds": list(zip(self.lower / s, self.upper / s)),
             "constraints": [{"type": "ineq",
-                             "fun": lambda x: -cache.values(x).constraints,
-                             "jac": lambda x: -cache.jacobian(x).constraints}],
+                             "fun": lambda u: -cache.values(u * s).constraints,
+                             "jac": lambda u: -cache.jacobian(u * s).constraints * s}],
         }
 
     def vectorized(self, penalty: Optional[float] = None) -> Callable[[np.ndarray], np.ndarray]:
@@ -226,10 +252,10 @@ class Problem:
 class _PointCache:
     """A problem's values and Jacobian at the last point asked for: SciPy asks
     for the objective and the constraints (and their derivatives) at the same
-    point in turn."""
+    point in turn. Smooth: both from the double-precision model, one call."""
 
-    def __init__(self, problem: Problem):
-        self.problem = problem
+    def __init__(self, problem: Problem, smooth: bool = False):
+        self.problem, self.smooth = problem, smooth
         self.key_values: Optional[bytes] = None
         self.key_jacobian: Optional[bytes] = None
         self.evaluations = 0
@@ -238,15 +264,22 @@ class _PointCache:
     def values(self, x: np.ndarray) -> BatchResult:
         x = np.ascontiguousarray(x, dtype=np.float64)
         if self.key_values != x.tobytes():
-            self.last_values = self.problem.evaluate(x)
-            self.key_values = x.tobytes()
-            self.evaluations += 1
+            if self.smooth:
+                self.jacobian(x)
+            else:
+                self.last_values = self.problem.evaluate(x)
+                self.key_values = x.tobytes()
+                self.evaluations += 1
         return self.last_values
 
     def jacobian(self, x: np.ndarray) -> Jacobian:
         x = np.ascontiguousarray(x, dtype=np.float64)
         if self.key_jacobian != x.tobytes():
-            self.last_jacobian = self.problem.jacobian(x)
+            if self.smooth:
+                self.last_values, self.last_jacobian = self.problem.smooth(x)
+                self.key_values = x.tobytes()
+            else:
+                self.last_jacobian = self.problem.jacobian(x)
             self.key_jacobian = x.tobytes()
             self.jacobians += 1
         return self.last_jacobian
@@ -317,13 +350,17 @@ class BeamProblem(Problem):
     _per_thread = _BEAM_PER_THREAD
     _call = staticmethod(_beam.evaluate)
 
-    def jacobian(self, X: Any, threads: Optional[int] = None) -> Jacobian:
+    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
         from . import beam
 
         x = self._vectors(X)
+        shape = x.shape[:-1]
         d = beam.derivatives(x[..., :5], x[..., 5:], threads=threads)
-        return Jacobian(x.shape[:-1], objective=np.asarray(d.d_volume),
-                        constraints=np.asarray(d.d_constraints) / self.constraint_scales[:, None])
+        values = Values(shape, objective=np.asarray(d.volume),
+                        constraints=np.asarray(d.constraints) / self.constraint_scales)
+        return values, Jacobian(shape, objective=np.asarray(d.d_volume),
+                                constraints=np.asarray(d.d_constraints)
+                                / self.constraint_scales[:, None])
 
     def __repr__(self) -> str:
         return "structural.beam.Problem()"

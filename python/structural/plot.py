@@ -305,7 +305,7 @@ def _deflection(heights, widths):
     return np.array(y), np.array(theta)
 
 
-def beam(design, result, figure=None):
+def beam(design, result, figure=None, tolerance=1e-6):
     """Draws the beam of `design` (a structural.beam.Design of one) and its
     result (a BeamResult of one design) in four views: the elevation to
     scale (heights), the plan (widths, on their own vertical scale so that
@@ -314,7 +314,9 @@ def beam(design, result, figure=None):
     structural.beam.Problem. Segments and bars are coloured on one diverging
     scale centred on the limit: met in blue (paler with more slack), at the
     limit dark blue, exceeded always red (darker further), clipped at +-1.
-    Segment k's colour is its stress constraint. Returns a BeamPicture."""
+    Segment k's colour is its stress constraint. A constraint within
+    `tolerance` above its limit (the rounding of a single-precision result
+    at an optimum) counts as at the limit. Returns a BeamPicture."""
     from matplotlib import cm
     from matplotlib.patches import Rectangle
 
@@ -332,7 +334,8 @@ def beam(design, result, figure=None):
     heights = design.heights.astype(np.float64)
     widths = design.widths.astype(np.float64)
     scales = _beam.Problem.constraint_scales
-    g = np.asarray(result.constraints, dtype=np.float64) / scales
+    raw = np.asarray(result.constraints, dtype=np.float64) / scales
+    g = np.where((raw > 0) & (raw <= tolerance), 0.0, raw)
     norm, cmap, tint = _constraint_scale()
 
     length = float(_beam.SEGMENT_LENGTH)
@@ -405,7 +408,7 @@ def beam(design, result, figure=None):
         bar = constraints_ax.barh(i, clipped, color=tint(value), edgecolor="0.3",
                                   linewidth=0.4, height=0.75)[0]
         bars.append(bar)
-        text = "NaN" if np.isnan(value) else f"{value:+.3g}"
+        text = "NaN" if np.isnan(value) else f"{raw[i]:+.3g}"
         beyond = abs(value) > 1.6 if np.isfinite(value) else False
         if beyond:  # inside the bar's clipped end
             constraints_ax.text(clipped - np.sign(clipped) * 0.03, i, text + " (clipped)",
@@ -421,7 +424,8 @@ def beam(design, result, figure=None):
     constraints_ax.set_xlim(-1.9, 1.9)
     constraints_ax.set_xlabel("constraint over its scale (met at 0 or below)")
     met = int(np.sum(g <= 0))
-    constraints_ax.set_title(f"constraints: {met} of {len(g)} met", fontsize=9)
+    constraints_ax.set_title(f"constraints: {met} of {len(g)} met (within {tolerance:g} of the "
+                             f"limit: at it)", fontsize=9)
     colorbar = figure.colorbar(cm.ScalarMappable(norm=norm, cmap=cmap),
                                ax=[ax, plan_ax, deflection_ax, constraints_ax], extend="both",
                                shrink=0.6, label="constraint (0: at its limit; > 0 exceeded)")
