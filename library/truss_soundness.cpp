@@ -95,7 +95,11 @@ void add_soundness(const Design& design, Result& r) noexcept {
   } else {
     r.equilibrium_residual = imbalance > 0.0 ? std::numeric_limits<float>::infinity() : 0.0f;
   }
-  r.sound = (r.guards & ~std::uint32_t{vertical_angle}) == 0 && conditions_hold(shape_of(r.node_positions));
+  // vertical_angle and tube_unsettled replace no value the statics use; the
+  // others put a fixed value in place of a lever arm, an area or a length.
+  constexpr std::uint32_t replacing = tip_on_chord | lever_floor | area_floor | length_floor;
+  r.sound = (r.guards & replacing) == 0 && std::isfinite(r.weight) && std::isfinite(r.equilibrium_residual) &&
+            conditions_hold(shape_of(r.node_positions));
 }
 
 }  // namespace structural::truss::detail

@@ -104,8 +104,10 @@ struct Result {
   // True exactly when the shape conditions under which the forces are the
   // truss's statics hold (docs/models.md, "Soundness": design nodes above
   // the chord, x strictly decreasing along nodes 3, 5, ..., 15,
-  // each panel's chord node below its shaped-chord bar, no flat triangle)
-  // and no guard other than vertical_angle acted.
+  // each panel's chord node below its shaped-chord bar, no flat triangle),
+  // no guard replaced a value (tip_on_chord, lever_floor, area_floor,
+  // length_floor; vertical_angle and tube_unsettled replace none) and the
+  // weight and forces are finite.
   bool sound;
 };
 

@@ -61,7 +61,10 @@ class Problem:
     x0               a feasible start, float64 (n_var,)
     constraint_names one per constraint, g <= 0 is met
     n_var, n_con     the counts
+    evaluations      the vectors evaluate() has evaluated so far (settable)
     """
+
+    evaluations = 0
 
     names: Tuple[str, ...]
     constraint_names: Tuple[str, ...]
@@ -92,6 +95,7 @@ class Problem:
             # stride): the result made as _from_records makes it.
             values = np.empty((), self._dtype)
             self._call(X, values, 1)
+            self.evaluations += 1
             result = _new(self._values)
             result._shape, result._records, result._members = (), values, None
             return result
@@ -99,6 +103,7 @@ class Problem:
         shape = x.shape[:-1]
         values = np.empty(shape, self._dtype)
         self._call(x, values, thread_count(threads, values.size, self._per_thread))
+        self.evaluations += values.size
         return self._values._from_records(values)
 
     def _vectors(self, X: Any) -> np.ndarray:
@@ -443,19 +448,26 @@ class TrussProblem(Problem):
         return truss.Design(x.reshape(x.shape[:-1] + (6, 2)), self.panel_length, self.height,
                             self.loads)
 
-    def jacobian(self, X: Any, threads: Optional[int] = None) -> Jacobian:
+    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
         from . import truss
 
         x = self._vectors(X)
         shape = x.shape[:-1]
         d = truss.derivatives(x.reshape(shape + (6, 2)), self.panel_length, self.height,
                               self.loads, threads=threads)
+        g = np.empty(shape + (self.n_con,))
         J = np.zeros(shape + (self.n_con, self.n_var))
+        g[..., 0] = 1.0 - np.asarray(d.min_length) / self.min_length
         J[..., 0, :] = -np.asarray(d.d_min_length)[..., :12] / self.min_length
         if math.isfinite(self.max_length):
+            g[..., 1] = np.asarray(d.max_length) / self.max_length - 1.0
             J[..., 1, :] = np.asarray(d.d_max_length)[..., :12] / self.max_length
-        J[..., 2:] = _shape_jacobian(x, float(self.panel_length), float(self.height))
-        return Jacobian(shape, objective=np.asarray(d.d_weight)[..., :12], constraints=J)
+        else:
+            g[..., 1] = -1.0
+        g[..., 2:], J[..., 2:] = _shape_terms(x, float(self.panel_length), float(self.height),
+                                              self.margins)
+        values = Values(shape, objective=np.asarray(d.weight), constraints=g)
+        return values, Jacobian(shape, objective=np.asarray(d.d_weight)[..., :12], constraints=J)
 
     def __repr__(self) -> str:
         return (f"structural.truss.Problem(panel_length={float(self.panel_length)!r}, "
@@ -477,50 +489,60 @@ def _triangle_terms(a: np.ndarray, b: np.ndarray, c: np.ndarray):
     return cross, squares, d_cross, d_squares
 
 
-def _shape_jacobian(x: np.ndarray, PL: float, TH: float) -> np.ndarray:
-    """Derivatives of constraints 2-26 of the truss problem (above chord,
-    x step, clearance, shape) with respect to the 12 node factors."""
+def _shape_terms(x: np.ndarray, PL: float, TH: float,
+                 margins: Tuple[float, float, float, float]) -> Tuple[np.ndarray, np.ndarray]:
+    """Constraints 2-26 of the truss problem (above chord, x step,
+    clearance, shape) in double precision at the node factors x (..., 12),
+    and their derivatives (..., 25, 12)."""
+    height_margin, step_margin, clearance_margin, shape_margin = margins
     shape = x.shape[:-1]
+    g = np.empty(shape + (25,))
     J = np.zeros(shape + (25, 12))
     design = x.reshape(shape + (6, 2)) * np.array([PL, TH])
+    wall = np.broadcast_to(np.array([0.0, TH]), shape + (2,))  # node 15
     for k in range(6):
-        J[..., k, 2 * k + 1] = -1.0               # above chord k: -y_k
-        J[..., 6 + k, 2 * k] = -1.0               # x step k: -(x_k - x_k+1)
+        following = design[..., k + 1, 0] if k < 5 else wall[..., 0]
+        g[..., k] = height_margin - design[..., k, 1] / TH
+        g[..., 6 + k] = step_margin - (design[..., k, 0] - following) / PL
+        J[..., k, 2 * k + 1] = -1.0
+        J[..., 6 + k, 2 * k] = -1.0
         if k < 5:
             J[..., 6 + k, 2 * k + 2] = 1.0
-    # Points of the triangles: chord node 2k at x = (7 - k) PL, design nodes,
-    # node 15 at (0, TH); `which` tells which design node a corner is (or -1).
-    def corner(node_index: int) -> Tuple[np.ndarray, int]:
-        if node_index < 6:
-            return design[..., node_index, :], node_index
-        return np.broadcast_to(np.array([0.0, TH]), shape + (2,)), -1
+
+    def corner(index: int) -> Tuple[np.ndarray, int]:
+        """A design node's position and variable index; node 15 after them."""
+        return (design[..., index, :], index) if index < 6 else (wall, -1)
 
     scale = np.array([PL, TH])
     for t in range(7):
-        if t == 0:  # the tip triangle: nodes 2, 1, 3
+        if t == 0:  # the tip triangle, nodes 2, 1, 3
             a = np.broadcast_to(np.array([6 * PL, 0.0]), shape + (2,))
-            b = np.broadcast_to(np.array([7 * PL, 0.0]), shape + (2,))
-            (c, cw), bw = corner(0), -1
-        else:
-            k = t
-            a = np.broadcast_to(np.array([(7 - k) * PL, 0.0]), shape + (2,))
-            (b, bw), (c, cw) = corner(k - 1), corner(k)
-        cross, squares, d_cross, d_squares = _triangle_terms(a, b, c)
-        # shape: -2 sqrt(3) cross / squares
-        q = 2 * _ROOT_THREE / squares
-        for grad_c, grad_s, which in ((d_cross[1], d_squares[1], bw), (d_cross[2], d_squares[2], cw)):
+            b, bw = np.broadcast_to(np.array([7 * PL, 0.0]), shape + (2,)), -1
+            c, cw = corner(0)
+        else:  # panel t's triangle, nodes 2t, 2t + 1, 2t + 3
+            a = np.broadcast_to(np.array([(7 - t) * PL, 0.0]), shape + (2,))
+            (b, bw), (c, cw) = corner(t - 1), corner(t)
+        ab, ac = b - a, c - a
+        bc = ac - ab
+        cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
+        squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
+        g[..., 18 + t] = shape_margin - 2 * _ROOT_THREE * cross / squares
+        # d cross / d b and d c; d squares / d b and d c
+        d_cross = {bw: np.stack([ac[..., 1], -ac[..., 0]], -1),
+                   cw: np.stack([-ab[..., 1], ab[..., 0]], -1)}
+        d_squares = {bw: 2 * (ab - bc), cw: 2 * (ac + bc)}
+        length = np.sqrt((bc ** 2).sum(-1))
+        if t > 0:
+            g[..., 11 + t] = clearance_margin - cross / length / TH
+        for which, sign in ((bw, -1.0), (cw, 1.0)):
             if which < 0:
                 continue
-            d = -(q[..., None] * grad_c - q[..., None] * (cross / squares)[..., None] * grad_s)
-            J[..., 18 + t, 2 * which:2 * which + 2] += d * scale
-        if t > 0:  # clearance: -cross / |c - b| / TH
-            bc = c - b
-            length = np.sqrt((bc ** 2).sum(-1))
-            for grad_c, sign, which in ((d_cross[1], -1.0, bw), (d_cross[2], 1.0, cw)):
-                if which < 0:
-                    continue
+            columns = slice(2 * which, 2 * which + 2)
+            dq = (d_cross[which] - (cross / squares)[..., None] * d_squares[which]) \
+                / squares[..., None]
+            J[..., 18 + t, columns] -= 2 * _ROOT_THREE * dq * scale
+            if t > 0:
                 d_length = sign * bc / length[..., None]
-                d = -(grad_c / length[..., None]
-                      - (cross / length ** 2)[..., None] * d_length) / TH
-                J[..., 12 + t - 1, 2 * which:2 * which + 2] += d * scale
-    return J
+                dc = (d_cross[which] - (cross / length)[..., None] * d_length) / length[..., None]
+                J[..., 11 + t, columns] -= dc * scale / TH
+    return g, J

@@ -102,7 +102,9 @@ class TrussResult(BatchResult):
                                      and loads, over the largest |force| (about 1e-7
                                      when they balance)
     sound             (...)          bool: the four shape conditions of the statics
-                                     hold and no guard but vertical_angle acted
+                                     hold, no guard replaced a value (vertical_angle
+                                     and tube_unsettled replace none) and the weight
+                                     and forces are finite
     """
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",

@@ -122,6 +122,16 @@ TEST(Soundness, DegenerateForcesGiveTheirValues) {
   EXPECT_FALSE(r.sound);
 }
 
+TEST(Soundness, AnUnsettledTubeReplacesNothing) {
+  truss::Design d = example();
+  d.nodes = {{{6.34570147f, 0.018918f}, {5.67538906f, 0.99344039f}, {3.69018179f, 0.35197861f},
+              {3.08563229f, 0.93770975f}, {2.05337645f, 0.42248453f}, {0.64025347f, 0.37271371f}}};
+  const truss::Result r = truss::evaluate(d);
+  EXPECT_EQ(r.guards, std::uint32_t{truss::tube_unsettled});
+  EXPECT_TRUE(r.sound);
+  EXPECT_LT(r.equilibrium_residual, 1e-5f);
+}
+
 TEST(Soundness, TheBatchGivesTheSingleFormsBits) {
   std::mt19937 random(7);
   std::vector<truss::Design> designs;
