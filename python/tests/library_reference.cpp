@@ -9,7 +9,14 @@
 //       times the batch form on the designs of DESIGNS with THREADS threads
 //       (0: one per core) and prints the best of ROUNDS rounds in nanoseconds
 //       per design
+//   library_reference beam|truss problem VECTORS THREADS ROUNDS
+//       times the problem's evaluate (structural/beam_problem.hpp,
+//       truss_problem.hpp, default settings) on the float64 vectors of
+//       VECTORS: the batch form with THREADS threads, or with THREADS "single"
+//       the single form called once per vector; best of ROUNDS, nanoseconds
+//       per vector
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -20,15 +27,20 @@
 #include <vector>
 
 #include <structural/beam.hpp>
+#include <structural/beam_problem.hpp>
 #include <structural/truss.hpp>
+#include <structural/truss_problem.hpp>
 
 namespace {
 
 int usage() {
   std::cerr << "usage: library_reference beam|truss results DESIGNS RESULTS\n"
-               "       library_reference beam|truss time DESIGNS THREADS ROUNDS\n";
+               "       library_reference beam|truss time DESIGNS THREADS ROUNDS\n"
+               "       library_reference beam|truss problem VECTORS THREADS|single ROUNDS\n";
   return 2;
 }
+
+int print_per_item(std::chrono::steady_clock::duration best, std::size_t items);
 
 bool read_unsigned(std::string_view text, unsigned& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -87,8 +99,53 @@ int time_batch(const char* designs_path, unsigned threads, unsigned rounds) {
     evaluate(std::span<const Design>(designs), std::span<Result>(out), threads);
     best = std::min(best, std::chrono::steady_clock::now() - start);
   }
+  return print_per_item(best, designs.size());
+}
+
+// The problem's evaluate on the vectors of `path`: batch or single form.
+template <int VARIABLES, class Values, class Single, class Batch>
+int time_problem(const char* path, bool single, unsigned threads, unsigned rounds, Single one, Batch batch) {
+  std::vector<std::array<double, VARIABLES>> vectors;
+  if (!read_designs(path, vectors) || vectors.empty()) return 1;
+  std::vector<Values> out(vectors.size());
+  const std::span<const double> flat(vectors.front().data(), vectors.size() * VARIABLES);
+  auto best = std::chrono::steady_clock::duration::max();
+  for (unsigned r = 0; r < std::max(rounds, 1u); ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    if (single) {
+      for (std::size_t i = 0; i < vectors.size(); ++i) out[i] = one(vectors[i]);
+    } else {
+      batch(flat, std::span<Values>(out), threads);
+    }
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  return print_per_item(best, vectors.size());
+}
+
+int time_problem(std::string_view model, const char* path, std::string_view threads_text, unsigned rounds) {
+  namespace bp = structural::beam::problem;
+  namespace tp = structural::truss::problem;
+  unsigned threads = 0;
+  const bool single = threads_text == "single";
+  if (!single && !read_unsigned(threads_text, threads)) return usage();
+  if (model == "beam") {
+    return time_problem<bp::VARIABLES, bp::Values>(
+        path, single, threads, rounds, [](const std::array<double, bp::VARIABLES>& x) { return bp::evaluate(x); },
+        [](std::span<const double> x, std::span<bp::Values> v, unsigned t) { bp::evaluate(x, v, t); });
+  }
+  if (model == "truss") {
+    static const tp::Settings settings;
+    return time_problem<tp::VARIABLES, tp::Values>(
+        path, single, threads, rounds,
+        [](const std::array<double, tp::VARIABLES>& x) { return tp::evaluate(settings, x); },
+        [](std::span<const double> x, std::span<tp::Values> v, unsigned t) { tp::evaluate(settings, x, v, t); });
+  }
+  return usage();
+}
+
+int print_per_item(std::chrono::steady_clock::duration best, std::size_t items) {
   const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(best).count()) /
-                    static_cast<double>(designs.size());
+                    static_cast<double>(items);
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, ns, std::chars_format::fixed, 2);
   std::cout << std::string_view(text, static_cast<std::size_t>(end - text)) << "\n";
@@ -105,6 +162,7 @@ int main(int argc, char** argv) {
     if (model == "truss") return evaluate_singly<structural::truss::Design, structural::truss::Result>(argv[3], argv[4]);
   }
   unsigned threads = 0, rounds = 0;
+  if (mode == "problem" && argc == 6 && read_unsigned(argv[5], rounds)) return time_problem(model, argv[3], argv[4], rounds);
   if (mode == "time" && argc == 6 && read_unsigned(argv[4], threads) && read_unsigned(argv[5], rounds)) {
     if (model == "beam") return time_batch<structural::beam::Design, structural::beam::Result>(argv[3], threads, rounds);
     if (model == "truss") return time_batch<structural::truss::Design, structural::truss::Result>(argv[3], threads, rounds);

@@ -55,6 +55,23 @@ def test_truss_weight_finds_a_lighter_feasible_design(example, tmp_path, capsys)
     assert picture.stat().st_size > 0
 
 
+def test_truss_population_reaches_a_sound_design_below_the_gradient_runs(example, tmp_path,
+                                                                         capsys):
+    truss_population = example("optimise", "truss_population")
+    picture = tmp_path / "population.png"
+    # A short budget: the full run is the default of the script.
+    best = truss_population.main(["--generations", "300", "--popsize", "10", "--picture",
+                                  str(picture)])
+    assert best["weight"] <= 55.14 and best["sound"] and best["feasible"]
+    again = truss.evaluate(best["nodes"])
+    assert float(again.weight) == best["weight"] and again.sound
+    assert again.min_length >= np.float32(0.3) * np.float32(1 - 1e-5)
+    problem = best["problem"]
+    assert ((problem.lower <= best["x"]) & (best["x"] <= problem.upper)).all()
+    assert "sound" in capsys.readouterr().out
+    assert picture.stat().st_size > 0
+
+
 # distributed's own use of tornado, not this project's
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 def test_the_sweep_completes_on_a_local_cluster_and_leaves_no_process(
