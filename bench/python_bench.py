@@ -7,7 +7,7 @@ For each model, on one batch of random designs (well-shaped, near the
 examples): the cost per design of structural.beam.evaluate and
 structural.truss.evaluate at one thread and at one per core, and of the
 library's batch form on the same designs (the helper library_reference, C++,
-same build); the cost of one call for a single design from Python and the
+same build); the same for the derivatives at one thread; the cost of one call for a single design from Python and the
 interpreter's part of it; and the cost of one program run from Python through
 structural.files, with the ratio to the single call. Then the problem
 objects (structural.beam.Problem, structural.truss.Problem): evaluate of one
@@ -58,11 +58,12 @@ def median_time(call, count, repeat=7):
     return statistics.median(groups)
 
 
-def library_batch(model, designs, threads, rounds, folder):
-    """The library's batch form on `designs`, rows laid out as Design structs."""
-    path = folder / f"{model}.designs"
-    np.ascontiguousarray(designs, dtype=np.float32).tofile(path)
-    out = subprocess.run([BUILD / "python" / "library_reference", model, "time", path,
+def library_batch(model, designs, threads, rounds, folder, mode="time", dtype=np.float32):
+    """The library's batch form on `designs`, rows laid out as Design structs
+    (DesignD structs for derivatives: mode "time-derivatives", float64)."""
+    path = folder / f"{model}.{mode}"
+    np.ascontiguousarray(designs, dtype=dtype).tofile(path)
+    out = subprocess.run([BUILD / "python" / "library_reference", model, mode, path,
                           str(threads), str(rounds)], capture_output=True, text=True, check=True)
     return float(out.stdout) * 1e-9
 
@@ -74,6 +75,12 @@ def measure(name, module, args, laid_out, single_args, run, rounds, runs, folder
         figures[f"library_{label}"] = library_batch(name, laid_out, threads, rounds, folder)
         figures[f"python_{label}"] = best_time(
             lambda: module.evaluate(*args, threads=threads), rounds) / n
+    # The derivatives at one thread, on a tenth of the batch.
+    m = max(1, n // 10)
+    figures["library_derivatives"] = library_batch(name, laid_out[:m], 1, rounds, folder,
+                                                   "time-derivatives", np.float64)
+    figures["python_derivatives"] = best_time(
+        lambda: module.derivatives(*[a[:m] for a in args], threads=1), rounds) / m
     figures["single"] = median_time(lambda: module.evaluate(*single_args), 2000)
     figures["run"] = median_time(run, max(1, runs // 7))
     return figures
@@ -142,6 +149,11 @@ def main(argv=None):
         ratio = r["python_1"] / r["library_1"]
         met = "met" if ratio <= 1.5 else "MISSED"
         print(f"{'':6} {'Python':>14} {r['python_1'] * 1e9:10.1f} {r['python_cores'] * 1e9:10.1f}"
+              f"   1 thread {ratio:.2f}x the C++ batch (<= 1.5x {met})")
+        ratio = r["python_derivatives"] / r["library_derivatives"]
+        met = "met" if ratio <= 1.5 else "MISSED"
+        print(f"{'':6} {'C++ derivatives':>14} {r['library_derivatives'] * 1e9:10.1f}")
+        print(f"{'':6} {'Python':>14} {r['python_derivatives'] * 1e9:10.1f} {'':10}"
               f"   1 thread {ratio:.2f}x the C++ batch (<= 1.5x {met})")
     print()
     print(f"{'model':6} {'one design from Python':>24} {'of it the interpreter':>22} "

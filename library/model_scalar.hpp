@@ -11,6 +11,7 @@
 //           function's, by the chain rule through the same operations.
 // A formula widens each operand with d() and rounds its result with
 // stored<T>(); only the float instance changes a value at either point.
+#include <cmath>
 #include <type_traits>
 
 namespace structural::detail {
@@ -41,6 +42,11 @@ inline T stored(const X& x) {
 template <class T>
 using Constant = std::conditional_t<std::is_same_v<T, float>, float, double>;
 
+// The type a formula's operands are widened to: double for float, T itself
+// otherwise.
+template <class T>
+using Wide = std::conditional_t<std::is_same_v<T, float>, double, T>;
+
 // The value of a scalar of any instance: itself for float and double, the
 // value part of a dual number.
 inline double value_of(double x) { return x; }
@@ -48,6 +54,18 @@ template <class X>
   requires(!std::is_arithmetic_v<X>)
 inline double value_of(const X& x) {
   return x.value();
+}
+
+// The arc tangent of a widened operand: std::atan for double, the chain rule
+// for a dual number (whose library has no arc tangent of its own).
+inline double atan_of(double x) { return std::atan(x); }
+template <class X>
+  requires(!std::is_arithmetic_v<X>)
+inline X atan_of(const X& x) {
+  const double v = x.value();
+  X r = x / (1.0 + v * v);
+  r.value() = std::atan(v);
+  return r;
 }
 
 }  // namespace structural::detail

@@ -32,7 +32,7 @@ Result detail::evaluate_model(const Design& design) noexcept {
   Result r;
   detail::AnalysisNotes notes;
   detail::SMAIN_STATIK2(STATIK, DESIGN, r.weight, design.panel_length, design.height, r.angles, r.min_length,
-                         r.max_length, r.forces, r.radii, r.lengths, notes);
+                         r.max_length, r.forces, r.radii, r.lengths, r.inner_radii, r.bar_weights, notes);
   for (int b = 0; b < BARS_COUNT; ++b) r.kinds[b] = notes.TUBE[b] ? BarKind::tube : BarKind::rod;
   for (int n = 0; n < NODES; ++n) r.node_positions[n] = {STATIK.NODE_X[n], STATIK.NODE_Y[n]};
 

@@ -1,6 +1,8 @@
 // Sizing of the bars as solid rods or thin-walled tubes, and their weights.
 #include "truss/bar_sizing.hpp"
 
+#include "truss/bar_sizing_formulas.hpp"
+
 #include <cmath>
 #include <cstddef>
 
@@ -17,22 +19,10 @@ namespace {
 // Rounds a double-precision expression to the single precision it is stored in.
 constexpr float stored(double x) { return static_cast<float>(x); }
 
-// Material and section constants, each the single-precision value the sizing
-// rounds against.
-constexpr float SIGMA = 1.427e8f;      // allowable stress
-constexpr float E = 2.1e11f;           // elastic modulus (210000003072)
-using sizing::PI;
 using sizing::T;
-using sizing::T2;
-constexpr float PI3 = 31.006279f;      // single-precision cube of PI, buckling
-constexpr float T4 = 1.0000002e-12f;   // single-precision fourth power of T
-constexpr float TUBE_START = 0.2f;     // first guess of a tube's inner radius
-constexpr float TOLERANCE = 1e-12f;    // residual that ends the tube iteration
-constexpr int MAX_UPDATES = 25;
-
-static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
-static_assert(T2 == static_cast<float>(double(T) * double(T)));
-static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
+using sizing::TOLERANCE;
+using sizing::TUBE_START;
+using sizing::MAX_UPDATES;
 
 // The tube iteration of two tubes at once, one in each lane of a pair of
 // doubles: each lane makes exactly the double-precision operations of one
@@ -125,55 +115,25 @@ void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
   SETTLED = settled_lanes;
 }
 
-// The stress check of a bar in compression (also zero and not-a-number
-// force): q is the required area over pi; a rod up to the area of the tube
-// wall alone, a tube of wall t beyond it.
-struct StressCheck {
-  bool solid;  // a rod of radius r, else a tube of inner radius r
-  float r;
-};
-
-inline StressCheck stress_check(float F) {
-  const float q = stored(double(F) / double(PI) / double(SIGMA));
-  if (q < T2) return {true, stored(std::sqrt(double(q)))};
-  return {false, stored((double(q) - double(T2)) * 0.5 / double(T))};
-}
-
-// Either check asking for a tube makes the bar a tube; where both give the
-// same kind, the larger radius governs. rb is the buckling check's radius.
-inline BarSize governing_size(StressCheck stress, bool buckling_solid, float rb, bool settled) {
-  const float rs = stress.r;
-  float r;
-  if (stress.solid == buckling_solid) {
-    r = (rs < rb) ? rb : rs;
-  } else {
-    r = stress.solid ? rb : rs;
-  }
-  return BarSize{stress.solid && buckling_solid, r, settled};
-}
-
 // size_bar for each of the bars (at most NUM_BARS): every bar's checks
 // first; a bar whose buckling check asks for a tube waits for its tube
 // iteration, and the waiting tubes then go two at a time, in bar order.
 void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> SIZES) {
   std::size_t tubes = 0;
   std::size_t tube_bar[NUM_BARS];
-  StressCheck tube_stress[NUM_BARS];
+  BarSize tube_stress[NUM_BARS];
   float G[NUM_BARS];
   for (std::size_t b = 0; b < FORCES.size(); ++b) {
     const float F = FORCES[b];
     const float L = LENGTHS[b];
     if (F < 0.0f) {
-      // Tension: a solid rod carrying the force at the allowable stress.
-      SIZES[b] = BarSize{true, stored(std::sqrt(double(-F) / double(PI) / double(SIGMA))), true};
+      SIZES[b] = BarSize{true, tension_radius(F), true};
       continue;
     }
-    const StressCheck stress = stress_check(F);
-    // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must
-    // reach for the Euler load of the pin-ended bar to equal F.
-    const float g = stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
-    if (g <= T4) {
-      SIZES[b] = governing_size(stress, true, stored(std::pow(double(g), 0.25)), true);
+    const BarSize stress = stress_check(F);
+    const float g = buckling_power(F, L);
+    if (g <= sizing::T4) {
+      SIZES[b] = governing_size(stress, true, buckling_rod_radius(g), true);
       continue;
     }
     tube_bar[tubes] = b;
@@ -218,7 +178,11 @@ void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, N
 }
 
 void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {
-  finish_bar(size_bar(FORCE, LENGTH), LENGTH, BAR_WEIGHT, RADIUS);
+  const BarSize size = size_bar(FORCE, LENGTH);
+  const float r = lower_limited(size, RADIUS);
+  BAR_WEIGHT = bar_weight(size, r, LENGTH);
+  // A tube reports no radius of its own: RADIUS keeps the reference.
+  if (size.solid) RADIUS = r;
 }
 
 }  // namespace structural::truss::detail

@@ -6,12 +6,15 @@
 namespace structural::truss::detail {
 
 // A bar's kind and radius as its force and length ask for them, before the
-// lower limit that the reference radius sets. The sizing fills every field.
-struct BarSize {
-  bool solid;    // a solid rod, else a thin-walled tube of inner radius r
-  float r;
+// lower limit that the reference radius sets, over the model's scalar type.
+// The sizing fills every field.
+template <class Scalar>
+struct BasicBarSize {
+  bool solid;  // a solid rod, else a thin-walled tube of inner radius r
+  Scalar r;
   bool settled;  // false when a tube's iteration used all its updates
 };
+using BarSize = BasicBarSize<float>;
 
 // The sizing checks of one bar: stress for its axial force (positive in
 // compression), and buckling of the pin-ended bar of its length.
@@ -39,29 +42,6 @@ inline constexpr float T2 = 1.0000001e-6f;  // single-precision square of T
 // No bar may be thinner than this fraction of the reference radius.
 inline constexpr float MIN_FRACTION = 0.2f;
 }  // namespace sizing
-
-// The bar's radius raised to the lower limit, MIN_FRACTION times the
-// reference radius RADIUS.
-inline float lower_limited(const BarSize& size, const float& RADIUS) {
-  const float Rmin = static_cast<float>(double(RADIUS) * double(sizing::MIN_FRACTION));
-  return size.r < Rmin ? Rmin : size.r;
-}
-
-// Writes the weight of the bar at its lower-limited radius to BAR_WEIGHT;
-// RADIUS gets that radius only for a solid rod.
-inline void finish_bar(const BarSize& size, const float& LENGTH, float& BAR_WEIGHT, float& RADIUS) {
-  const double L = LENGTH;
-  const double PI = sizing::PI;
-  const double DENSITY = sizing::DENSITY;
-  const float r = lower_limited(size, RADIUS);
-  if (size.solid) {
-    BAR_WEIGHT = static_cast<float>(double(r) * PI * double(r) * L * DENSITY);
-    RADIUS = r;
-  } else {
-    // A tube reports no radius of its own: RADIUS keeps the reference.
-    BAR_WEIGHT = static_cast<float>((double(r) * 2.0 * double(sizing::T) + double(sizing::T2)) * PI * L * DENSITY);
-  }
-}
 
 // Sizes one bar as a solid rod or a thin-walled tube for its axial force
 // (positive in compression) and length; writes BAR_WEIGHT always and RADIUS

@@ -15,12 +15,15 @@ inline constexpr int DESIGN_SIZE = 2 * DESIGN_NODES + NUM_LOADS;
 // SINIT_STATIK2 and SMAIN_STATIK2 only, and read by SMAIN_STATIK2 and then by
 // the evaluation, which takes the node positions from it. No block is
 // shared, so designs can be evaluated on any number of threads.
-struct StatikBlock {
+// The block over the model's scalar type T; the program's is StatikBlock.
+template <class T>
+struct BasicStatikBlock {
   std::int32_t BAR_NODES[NUM_BARS][2];  // first end, second end (node numbers 1..15)
-  float NODE_X[NUM_NODES];
-  float NODE_Y[NUM_NODES];
-  float NODE_LOADS[NUM_LOADS];
+  T NODE_X[NUM_NODES];
+  T NODE_Y[NUM_NODES];
+  T NODE_LOADS[NUM_LOADS];
 };
+using StatikBlock = BasicStatikBlock<float>;
 
 // Writes the fixed truss into STATIK: bar table, straight-chord and wall
 // nodes, loads DESIGN(13..19).

@@ -49,13 +49,14 @@ void BM_TrussRoutines(benchmark::State& state) {
   const float TRUSS_HEIGHT = 1.0f;
   float WEIGHT, MINDIST, MAXDIST;
   float ANGLES[6], FORCES[truss::NUM_BARS], RADII[truss::NUM_BARS], LENGTHS[truss::NUM_BARS];
+  float INNER_RADII[truss::NUM_BARS], BAR_WEIGHTS[truss::NUM_BARS];
   truss::StatikBlock STATIK{};
   truss::AnalysisNotes NOTES;
   for (auto _ : state) {
     benchmark::DoNotOptimize(DESIGN);
     truss::SINIT_STATIK2(STATIK, DESIGN, PANEL_LENGTH, TRUSS_HEIGHT);
     truss::SMAIN_STATIK2(STATIK, DESIGN, WEIGHT, PANEL_LENGTH, TRUSS_HEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII,
-                         LENGTHS, NOTES);
+                         LENGTHS, INNER_RADII, BAR_WEIGHTS, NOTES);
     benchmark::DoNotOptimize(WEIGHT);
     benchmark::ClobberMemory();
   }
@@ -94,6 +95,16 @@ void BM_TrussAnalysisWithSizing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrussAnalysisWithSizing);
+
+void BM_TrussDerivatives(benchmark::State& state) {
+  structural::truss::DesignD design = TRUSS;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    structural::truss::Derivatives r = structural::truss::derivatives(design);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_TrussDerivatives);
 
 constexpr std::size_t BATCH = 100000;
 

@@ -54,16 +54,17 @@ struct Field {
   const char* name;
   std::size_t offset;
   std::vector<py::ssize_t> shape;  // empty for a scalar member
+  const char* format = "f8";       // NumPy type code of one element
 };
 
 // The layout of a Derivatives struct, for the package's structured dtype:
-// [(name, offset, shape)], every member of float64.
+// [(name, offset, shape, format)].
 py::list layout(std::initializer_list<Field> fields) {
   py::list list;
   for (const Field& f : fields) {
     py::tuple shape(f.shape.size());
     for (std::size_t i = 0; i < f.shape.size(); ++i) shape[i] = f.shape[i];
-    list.append(py::make_tuple(f.name, f.offset, shape));
+    list.append(py::make_tuple(f.name, f.offset, shape, f.format));
   }
   return list;
 }
@@ -125,5 +126,50 @@ void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
         "heights and widths, each C-contiguous of shape (n, 5) or (5,) for all, into\n"
         "the n records of `results`, on `threads` threads (0: one per core).");
   }
-  (void)truss_module;
+  {
+    namespace truss = structural::truss;
+    using D = truss::Derivatives;
+    constexpr py::ssize_t bars = truss::BARS_COUNT, values = truss::DESIGN_VALUES;
+    truss_module.attr("DESIGN_VALUES") = truss::DESIGN_VALUES;
+    truss_module.attr("DERIVATIVES_SIZE") = sizeof(D);
+    truss_module.attr("DERIVATIVES_FIELDS") = layout({
+        {"weight", offsetof(D, weight), {}},
+        {"angles", offsetof(D, angles), {truss::ANGLES_COUNT}},
+        {"min_length", offsetof(D, min_length), {}},
+        {"max_length", offsetof(D, max_length), {}},
+        {"forces", offsetof(D, forces), {bars}},
+        {"radii", offsetof(D, radii), {bars}},
+        {"lengths", offsetof(D, lengths), {bars}},
+        {"guards", offsetof(D, guards), {}, "u4"},
+        {"d_weight", offsetof(D, d_weight), {values}},
+        {"d_angles", offsetof(D, d_angles), {truss::ANGLES_COUNT, values}},
+        {"d_min_length", offsetof(D, d_min_length), {values}},
+        {"d_max_length", offsetof(D, d_max_length), {values}},
+        {"d_forces", offsetof(D, d_forces), {bars, values}},
+        {"d_radii", offsetof(D, d_radii), {bars, values}},
+        {"d_lengths", offsetof(D, d_lengths), {bars, values}},
+    });
+    truss_module.def(
+        "derivatives",
+        [](const Doubles& nodes, const Doubles& panel_length, const Doubles& height, const Doubles& loads,
+           py::array results, unsigned threads) {
+          const py::ssize_t n = results.shape(0);
+          const Rows xy(nodes, "nodes", n, 2 * truss::DESIGN_NODES_COUNT);
+          const Rows l(panel_length, "panel_length", n, 1);
+          const Rows h(height, "height", n, 1);
+          const Rows p(loads, "loads", n, truss::LOADS);
+          run<truss::DesignD, D>(truss::derivatives, results, threads, [&](truss::DesignD& d, py::ssize_t i) {
+            for (std::size_t k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {xy(i, 2 * k), xy(i, 2 * k + 1)};
+            d.panel_length = l(i, 0);
+            d.height = h(i, 0);
+            for (std::size_t m = 0; m < truss::LOADS; ++m) d.loads[m] = p(i, m);
+          });
+        },
+        py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("results"),
+        py::arg("threads"),
+        "The double-precision values and derivatives of n designs into the n records\n"
+        "of `results`, on `threads` threads (0: one per core). The members are\n"
+        "C-contiguous float64 arrays of one row per design, or of one design's shape\n"
+        "for all: nodes (n, 6, 2), panel_length and height (n,), loads (n, 7).");
+  }
 }

@@ -285,6 +285,8 @@ void define_truss(py::module_& m) {
           {"guards", offsetof(truss::Result, guards), "u4", {}},
           {"kinds", offsetof(truss::Result, kinds), "u1", {truss::BARS_COUNT}},
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
+          {"inner_radii", offsetof(truss::Result, inner_radii), "f4", {truss::BARS_COUNT}},
+          {"bar_weights", offsetof(truss::Result, bar_weights), "f4", {truss::BARS_COUNT}},
           {"equilibrium_residual", offsetof(truss::Result, equilibrium_residual), "f4", {}},
           {"sound", offsetof(truss::Result, sound), "?", {}},
       },

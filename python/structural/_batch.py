@@ -134,10 +134,10 @@ def thread_count(threads, designs, designs_per_thread):
 
 
 def layout_dtype(fields, itemsize):
-    """The structured dtype of a struct of float64 members laid out as the
-    extension reports it: fields [(name, offset, shape)], the struct's size."""
+    """The structured dtype of a struct laid out as the extension reports it:
+    fields [(name, offset, shape, format)], the struct's size."""
     return np.dtype({"names": [f[0] for f in fields],
-                     "formats": [("f8", tuple(f[2])) if f[2] else "f8" for f in fields],
+                     "formats": [(f[3], tuple(f[2])) if f[2] else f[3] for f in fields],
                      "offsets": [f[1] for f in fields], "itemsize": itemsize})
 
 

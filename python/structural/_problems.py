@@ -464,7 +464,7 @@ class TrussProblem(Problem):
             J[..., 1, :] = np.asarray(d.d_max_length)[..., :12] / self.max_length
         else:
             g[..., 1] = -1.0
-        g[..., 2:], J[..., 2:] = _shape_terms(x, float(self.panel_length), float(self.height),
+        g[..., 2:], J[..., 2:, :] = _shape_terms(x, float(self.panel_length), float(self.height),
                                               self.margins)
         values = Values(shape, objective=np.asarray(d.weight), constraints=g)
         return values, Jacobian(shape, objective=np.asarray(d.d_weight)[..., :12], constraints=J)

@@ -330,17 +330,18 @@ def read_truss_input(folder):
 
 #: The members of a TrussResult that the result files do not hold, which
 #: read_truss_output takes from the library's evaluation of the design.
-RECOMPUTED = ("node_positions", "guards", "kinds", "reference_radius", "equilibrium_residual",
-              "sound")
+RECOMPUTED = ("node_positions", "guards", "kinds", "reference_radius", "inner_radii",
+              "bar_weights", "equilibrium_residual", "sound")
 
 
 def read_truss_output(folder, design=None):
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
     TrussResult of one design. The members the files do not hold (RECOMPUTED:
-    node_positions, guards, kinds, reference_radius, equilibrium_residual,
-    sound) are the library's for `design`, or, when it is None, for the
-    design read back from the folder's weight.inp (read_truss_input): the
-    program's own values for the design it evaluated, never None."""
+    node_positions, guards, kinds, reference_radius, inner_radii,
+    bar_weights, equilibrium_residual, sound) are the library's for
+    `design`, or, when it is None, for the design read back from the
+    folder's weight.inp (read_truss_input): the program's own values for the
+    design it evaluated, never None."""
     folder = pathlib.Path(folder)
     weight = read_weight_out(folder / "weight.out")
     outline = read_trussplot_out(folder / "trussplot.out")

@@ -88,13 +88,11 @@ def force_colour(force):
 
 def bar_areas(result):
     """Cross-section area of each bar of a TrussResult of one design, m²: a
-    rod's pi r², a tube's wall pi (2 a t + t²) from its inner radius a (the
-    result's inner_radii; where a result has none, the reference radius
-    stands in for it)."""
+    rod's pi r², a tube's wall pi (2 a t + t²) from its inner radius a
+    (inner_radii)."""
     radii = np.asarray(result.radii, dtype=np.float64)
     tube = np.asarray(result.kinds) == int(_truss.BarKind.tube)
-    inner = getattr(result, "inner_radii", None)
-    inner = radii if inner is None else np.asarray(inner, dtype=np.float64)
+    inner = np.asarray(result.inner_radii, dtype=np.float64)
     t = float(_truss.TUBE_WALL)
     return np.where(tube, np.pi * (2 * inner * t + t * t), np.pi * radii ** 2)
 

@@ -73,8 +73,7 @@ def test_truss_utilisation_colours_and_labels_that_do_not_overlap():
     assert picture.colorbar.ax.get_ylabel().startswith("utilisation")
     # A bar is sized to the allowable stress unless buckling or the lower
     # radius limit asks for more: utilisation at most 1 in magnitude.
-    if hasattr(result, "inner_radii"):
-        assert picture.colorbar.mappable.norm.vmax <= 1.0 + 1e-6
+    assert picture.colorbar.mappable.norm.vmax <= 1.0 + 1e-6
     texts = [t.get_text() for t in picture.bar_labels]
     assert texts[0] == "1: 8.33 kN" and texts[25] == "26: -113 kN"
     renderer = picture.figure.canvas.get_renderer()

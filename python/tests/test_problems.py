@@ -112,10 +112,11 @@ def test_jacobians_are_the_double_models_derivatives(problem):
     assert J.objective.shape == (8, problem.n_var)
     assert J.constraints.shape == (8, problem.n_con, problem.n_var)
     assert np.array_equal(problem.jacobian(X).constraints, J.constraints)
-    # The smooth values are the single-precision ones but for their rounding.
+    # The smooth values are the single-precision ones but for their rounding
+    # (which the truss's sums and tube iterations gather to about 1e-5).
     single = problem.evaluate(X)
-    assert np.allclose(values.objective, single.objective, rtol=1e-6)
-    assert np.allclose(values.constraints, single.constraints, rtol=1e-5, atol=1e-5)
+    assert np.allclose(values.objective, single.objective, rtol=1e-4)
+    assert np.allclose(values.constraints, single.constraints, rtol=1e-4, atol=1e-4)
     for i, x in enumerate(X):
         fd_objective, fd_constraints = central_differences(problem, x, 1e-6)
         assert np.allclose(J.objective[i], fd_objective, rtol=1e-6, atol=1e-6 *

@@ -11,23 +11,36 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <structural/beam.hpp>
+#include <structural/truss.hpp>
 #include <unsupported/Eigen/AutoDiff>
 #include <vector>
 
 #include "beam/beam_formulas.hpp"
+#include "truss/bar_sizing_formulas.hpp"
 
 namespace {
 
 namespace beam = structural::beam;
+namespace truss = structural::truss;
 
 constexpr unsigned THREAD_COUNTS[] = {1, 2, 0};
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The same bits in an array of doubles (or a struct of them without padding).
+template <class T>
+bool same_record(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(double) == 0);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // The largest disagreement of analytic partials with central differences
 // of the double model, relative to the partial (or, for a partial near
@@ -42,7 +55,8 @@ struct Agreement {
 // f(x, out) writes the model's outputs at x; jacobian[i][j] is d out_i / d x_j.
 template <std::size_t N>
 Agreement central_differences(const std::function<void(const std::array<double, N>&, std::vector<double>&)>& f,
-                              const std::array<double, N>& x, const std::vector<std::array<double, N>>& jacobian) {
+                              const std::array<double, N>& x, const std::vector<std::array<double, N>>& jacobian,
+                              const std::vector<int>& excluded = {}) {
   Agreement a;
   std::vector<double> at, up, down;
   f(x, at);
@@ -64,6 +78,7 @@ Agreement central_differences(const std::function<void(const std::array<double, 
       }
     }
     for (std::size_t i = 0; i < at.size(); ++i) {
+      if (std::find(excluded.begin(), excluded.end(), static_cast<int>(i)) != excluded.end()) continue;
       if (!(best[i] <= a.worst)) {
         a.worst = best[i];
         a.output = static_cast<int>(i);
@@ -194,13 +209,231 @@ TEST(BeamDerivatives, ClosedFormIsTheDualNumbersOfTheModel) {
   }
 }
 
-// ------------------------------------------------------------ batches
+// ------------------------------------------------------------ truss
 
-template <class T>
-bool same_record(const T& a, const T& b) {
-  static_assert(std::has_unique_object_representations_v<T> || sizeof(T) % sizeof(double) == 0);
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Well-shaped designs near the example: each design node over its own panel,
+// above the chord, at most a few panel lengths and heights, loads of either
+// sign.
+truss::DesignD random_truss(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  truss::DesignD d;
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {6.2 - k + 0.6 * unit(rng), 0.2 + 0.8 * unit(rng)};
+  d.panel_length = 0.5 + 2.5 * unit(rng);
+  d.height = 0.5 + 2.5 * unit(rng);
+  for (double& p : d.loads) p = -1e4 + 2e4 * unit(rng);
+  return d;
 }
+
+truss::DesignD example_truss() {
+  truss::DesignD d;
+  d.nodes = {{{6.5, 0.30}, {5.5, 0.42}, {4.5, 0.54}, {3.5, 0.66}, {2.5, 0.78}, {1.5, 0.90}}};
+  d.loads.fill(-5000.0);
+  return d;
+}
+
+constexpr int N = truss::DESIGN_VALUES;
+using TrussVector = std::array<double, N>;
+
+TrussVector truss_vector(const truss::DesignD& d) {
+  TrussVector x;
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) {
+    x[2 * k] = d.nodes[k].x;
+    x[2 * k + 1] = d.nodes[k].y;
+  }
+  x[12] = d.panel_length;
+  x[13] = d.height;
+  for (int m = 0; m < truss::LOADS; ++m) x[14 + m] = d.loads[m];
+  return x;
+}
+
+truss::DesignD truss_design(const TrussVector& x) {
+  truss::DesignD d;
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {x[2 * k], x[2 * k + 1]};
+  d.panel_length = x[12];
+  d.height = x[13];
+  for (int m = 0; m < truss::LOADS; ++m) d.loads[m] = x[14 + m];
+  return d;
+}
+
+// The outputs in one list: weight 0, angles 1-6, min_length 7, max_length 8,
+// forces 9-35, radii 36-62, lengths 63-89.
+constexpr int WEIGHT = 0, ANGLES = 1, FORCES = 9, RADII = 36, LENGTHS = 63;
+
+void truss_outputs(const TrussVector& x, std::vector<double>& out) {
+  const truss::Derivatives r = truss::derivatives(truss_design(x));
+  out.assign({r.weight});
+  out.insert(out.end(), r.angles.begin(), r.angles.end());
+  out.push_back(r.min_length);
+  out.push_back(r.max_length);
+  out.insert(out.end(), r.forces.begin(), r.forces.end());
+  out.insert(out.end(), r.radii.begin(), r.radii.end());
+  out.insert(out.end(), r.lengths.begin(), r.lengths.end());
+}
+
+std::vector<TrussVector> truss_jacobian(const truss::Derivatives& r) {
+  std::vector<TrussVector> j{r.d_weight};
+  j.insert(j.end(), r.d_angles.begin(), r.d_angles.end());
+  j.push_back(r.d_min_length);
+  j.push_back(r.d_max_length);
+  j.insert(j.end(), r.d_forces.begin(), r.d_forces.end());
+  j.insert(j.end(), r.d_radii.begin(), r.d_radii.end());
+  j.insert(j.end(), r.d_lengths.begin(), r.d_lengths.end());
+  return j;
+}
+
+truss::Design single(const truss::DesignD& d) {
+  truss::Design s;
+  for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k)
+    s.nodes[k] = {static_cast<float>(d.nodes[k].x), static_cast<float>(d.nodes[k].y)};
+  s.panel_length = static_cast<float>(d.panel_length);
+  s.height = static_cast<float>(d.height);
+  for (int m = 0; m < truss::LOADS; ++m) s.loads[m] = static_cast<float>(d.loads[m]);
+  return s;
+}
+
+TEST(TrussDerivatives, ValuesAreTheSinglePrecisionModelsToItsRounding) {
+  std::mt19937 rng(19);
+  double worst_weight = 0.0, worst = 0.0;
+  int compared = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const truss::Design s = single(random_truss(rng));
+    const truss::DesignD wide = s;  // converts exactly
+    const truss::Result f = truss::evaluate(s);
+    const truss::Derivatives r = truss::derivatives(wide);
+    ASSERT_EQ(f.guards, 0u);
+    if (r.guards != f.guards) continue;
+    ++compared;
+    worst_weight = std::max(worst_weight, std::abs(r.weight - f.weight) / r.weight);
+    auto relative = [](double a, float b) { return std::abs(a - b) / std::max(std::abs(a), 1e-30); };
+    // A force is the sum of load moments of either sign: relative to the
+    // largest force of the design, whose rounding it carries.
+    double largest_force = 0.0;
+    for (double F : r.forces) largest_force = std::max(largest_force, std::abs(F));
+    for (int b = 0; b < truss::BARS_COUNT; ++b) {
+      worst = std::max({worst, std::abs(r.forces[b] - f.forces[b]) / largest_force,
+                        relative(r.lengths[b], f.lengths[b]), relative(r.radii[b], f.radii[b])});
+    }
+    for (int j = 0; j < truss::ANGLES_COUNT; ++j) worst = std::max(worst, relative(r.angles[j], f.angles[j]));
+    worst = std::max({worst, relative(r.min_length, f.min_length), relative(r.max_length, f.max_length)});
+  }
+  EXPECT_GT(compared, 1990);
+  // The weight differs most: the float iteration of a tube's inner radius
+  // stops at a residual of 1e-12, the double one at the root.
+  EXPECT_LT(worst_weight, 5e-4);
+  EXPECT_LT(worst, 3e-5);
+  RecordProperty("largest_relative_difference_weight", std::to_string(worst_weight));
+  RecordProperty("largest_relative_difference_other", std::to_string(worst));
+}
+
+TEST(TrussDerivatives, AgreeWithCentralDifferencesOnWellShapedDesigns) {
+  std::mt19937 rng(23);
+  std::vector<truss::DesignD> designs;
+  for (int n = 0; n < 20; ++n) designs.push_back(random_truss(rng));
+  for (const truss::DesignD& d : designs) {
+    const Agreement a = central_differences<N>(truss_outputs, truss_vector(d), truss_jacobian(truss::derivatives(d)));
+    EXPECT_LT(a.worst, 1e-7) << "output " << a.output << " by design value " << a.variable
+                             << " of the design with panel length " << d.panel_length;
+  }
+}
+
+// Degenerate designs: where a guard or a branch of the model holds over the
+// steps, the partials are that branch's and agree with the differences; at
+// the points the model is not differentiable they are the branch's taken
+// there, named by the outputs left out and checked on their own.
+TEST(TrussDerivatives, TakeTheBranchOfTheModelOnDegenerateDesigns) {
+  struct Case {
+    const char* name;
+    truss::DesignD design;
+    std::vector<int> excluded;  // not differentiable at the design
+    truss::Guard guard;         // expected among the guards (or 0)
+  };
+  std::vector<Case> cases;
+  // The example is symmetric: bars 2 and 3 are both the shortest, and the
+  // shortest bar is the first of them (checked below), so min_length is left
+  // out of the comparison in the cases made from it.
+  cases.push_back({"the example", example_truss(), {}, truss::Guard(0)});
+  {
+    truss::DesignD d = example_truss();
+    d.nodes[0].y = -0.1;  // node 3 below the chord: the tip altitude changes sign
+    cases.push_back({"node 3 below the chord", d, {}, truss::Guard(0)});
+  }
+  {
+    truss::DesignD d = example_truss();
+    d.nodes[1].y = -0.2;  // node 5 below the chord: panel 1's lever arm is floored
+    cases.push_back({"node 5 below the chord", d, {}, truss::lever_floor});
+  }
+  {
+    truss::DesignD d = example_truss();
+    d.nodes[0].x = 7.0;  // bar 2 vertical: angle 1 is set to 90
+    cases.push_back({"bar 2 vertical", d, {ANGLES}, truss::vertical_angle});
+  }
+  {
+    truss::DesignD d = example_truss();
+    d.loads.fill(-5e8);  // tubes whose buckling iteration keeps its start
+    cases.push_back({"loads of 5e8 N", d, {}, truss::Guard(0)});
+  }
+  {
+    truss::DesignD d = example_truss();
+    d.nodes[0].y = 0.0;  // node 3 on the chord: bar 1 takes the fixed 1e6 N
+    cases.push_back({"node 3 on the chord", d, {FORCES + 0}, truss::tip_on_chord});
+  }
+  for (const Case& c : cases) {
+    const truss::Derivatives r = truss::derivatives(c.design);
+    if (c.guard) {
+      EXPECT_TRUE(r.guards & c.guard) << c.name;
+    }
+    std::vector<int> excluded = c.excluded;
+    excluded.push_back(ANGLES + truss::ANGLES_COUNT);  // min_length
+    if (std::string_view(c.name) == "the example") {
+      EXPECT_EQ(r.lengths[1], r.min_length);
+      EXPECT_EQ(r.lengths[1], r.lengths[2]);
+      EXPECT_TRUE(same_record(r.d_min_length, r.d_lengths[1])) << c.name;
+    }
+    // Outputs through a value the guard replaced.
+    if (c.guard == truss::tip_on_chord) {
+      for (int i = 0; i < 90; ++i) excluded.push_back(i);
+      EXPECT_EQ(r.forces[0], 1.0e6);
+      for (double p : r.d_forces[0]) EXPECT_EQ(p, 0.0);
+      continue;
+    }
+    const Agreement a =
+        central_differences<N>(truss_outputs, truss_vector(c.design), truss_jacobian(r), excluded);
+    EXPECT_LT(a.worst, 1e-7) << c.name << ": output " << a.output << " by design value " << a.variable;
+    if (c.guard == truss::vertical_angle) {
+      EXPECT_EQ(r.angles[0], 90.0);
+      for (double p : r.d_angles[0]) EXPECT_EQ(p, 0.0) << c.name;
+    }
+  }
+}
+
+// The tube's inner radius, the root of (a + t)^4 - a^4 = g, and its slope
+// by g, against the same root found in long double and its central
+// difference there.
+TEST(TrussDerivatives, TubeRootAndItsSlopeAreTheLongDoubleRoots) {
+  using Dual1 = Eigen::AutoDiffScalar<Eigen::Matrix<double, 1, 1>>;
+  const long double t = static_cast<long double>(truss::detail::sizing::T);
+  auto root = [t](long double g) {
+    long double a = 0.2L;
+    for (int i = 0; i < 200; ++i) {
+      const long double f = (a + t) * (a + t) * (a + t) * (a + t) - a * a * a * a - g;
+      const long double slope = 4 * ((a + t) * (a + t) * (a + t) - a * a * a);
+      a -= f / slope;
+    }
+    return a;
+  };
+  for (double g = 2e-12; g < 3e-5; g *= 1.7) {
+    bool settled;
+    const Dual1 a = truss::detail::tube_inner_radius(Dual1(g, 1, 0), settled);
+    EXPECT_TRUE(settled) << g;
+    const long double exact = root(g);
+    const long double h = 1e-6L * g;
+    const long double slope = (root(g + h) - root(g - h)) / (2 * h);
+    EXPECT_NEAR(a.value(), double(exact), 4e-15 * double(exact)) << "g = " << g;
+    EXPECT_NEAR(a.derivatives()[0], double(slope), 1e-9 * double(slope)) << "g = " << g;
+  }
+}
+
+// ------------------------------------------------------------ batches
 
 TEST(Batch, DerivativesSameBitsAsTheSingleFormAtEveryThreadCount) {
   std::mt19937 rng(17);
@@ -214,6 +447,28 @@ TEST(Batch, DerivativesSameBitsAsTheSingleFormAtEveryThreadCount) {
   }
 }
 
+TEST(Batch, TrussDerivativesSameBitsAsTheSingleFormAtEveryThreadCount) {
+  std::mt19937 rng(29);
+  std::vector<truss::DesignD> trusses{example_truss()};
+  for (int n = 0; n < 200; ++n) trusses.push_back(random_truss(rng));
+  trusses[7].nodes[2].y = 0.0;  // some guards too
+  trusses[9].loads.fill(0.0);
+  for (unsigned threads : THREAD_COUNTS) {
+    std::vector<truss::Derivatives> tr(trusses.size());
+    truss::derivatives(trusses, tr, threads);
+    for (std::size_t i = 0; i < trusses.size(); ++i) {
+      const truss::Derivatives one = truss::derivatives(trusses[i]);
+      // Field by field: the struct has padding after guards.
+      ASSERT_TRUE(same_record(tr[i].d_lengths, one.d_lengths) && same_record(tr[i].d_weight, one.d_weight) &&
+                  same_record(tr[i].forces, one.forces) && tr[i].guards == one.guards &&
+                  std::memcmp(&tr[i].d_weight, &one.d_weight,
+                              sizeof(truss::Derivatives) - offsetof(truss::Derivatives, d_weight)) == 0 &&
+                  std::memcmp(&tr[i], &one, offsetof(truss::Derivatives, guards)) == 0)
+          << "truss design " << i << ", threads " << threads;
+    }
+  }
+}
+
 TEST(Batch, DerivativesRejectMismatchedSpans) {
   std::vector<beam::DesignD> beams(3);
   std::vector<beam::Derivatives> too_few(2);
@@ -223,6 +478,9 @@ TEST(Batch, DerivativesRejectMismatchedSpans) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "structural::beam::derivatives: 3 designs but 2 results");
   }
+  std::vector<truss::DesignD> trusses(1);
+  std::vector<truss::Derivatives> too_many(2);
+  EXPECT_THROW(truss::derivatives(trusses, too_many, 0), std::invalid_argument);
 }
 
 }  // namespace

@@ -439,6 +439,35 @@ TEST(Result, NodesBarsAndKindsAsTheTablesSay) {
   }
 }
 
+// Each bar's weight from its own section: a rod's radius, a tube's inner
+// radius (at least the lower limit) and wall; their sum in bar order, in
+// single precision, is the weight, bit for bit.
+TEST(Result, BarWeightsAddUpToTheWeight) {
+  Values v(31);
+  for (int i = 0; i < 300; ++i) {
+    const truss::Design d = i == 0 ? example_truss() : random_truss(v);
+    const truss::Result r = truss::evaluate(d);
+    float sum = 0.0f;
+    for (int b = 0; b < truss::BARS_COUNT; ++b) sum = static_cast<float>(double(r.bar_weights[b]) + double(sum));
+    ASSERT_TRUE(std::bit_cast<std::uint32_t>(sum) == std::bit_cast<std::uint32_t>(r.weight) ||
+                (std::isnan(sum) && std::isnan(r.weight)))
+        << "design " << i;
+    if (!std::isfinite(r.weight) || r.guards != 0) continue;
+    const double pi = 3.1415927f, density = truss::DENSITY, t = truss::TUBE_WALL;
+    for (int b = 0; b < truss::BARS_COUNT; ++b) {
+      const double L = r.lengths[b];
+      if (r.kinds[b] == truss::BarKind::rod) {
+        EXPECT_EQ(r.inner_radii[b], 0.0f) << "bar " << b + 1;
+        EXPECT_NEAR(r.bar_weights[b], pi * r.radii[b] * r.radii[b] * L * density, 1e-6 * r.weight) << "bar " << b + 1;
+      } else {
+        EXPECT_GE(r.inner_radii[b], static_cast<float>(double(r.reference_radius) * 0.2f)) << "bar " << b + 1;
+        EXPECT_NEAR(r.bar_weights[b], pi * (2 * r.inner_radii[b] * t + t * t) * L * density, 1e-6 * r.weight)
+            << "bar " << b + 1;
+      }
+    }
+  }
+}
+
 // ------------------------------------------------------------ environment
 
 // A caller that switched its floating-point environment (a program linked
