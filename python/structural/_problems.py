@@ -493,56 +493,50 @@ def _shape_terms(x: np.ndarray, PL: float, TH: float,
                  margins: Tuple[float, float, float, float]) -> Tuple[np.ndarray, np.ndarray]:
     """Constraints 2-26 of the truss problem (above chord, x step,
     clearance, shape) in double precision at the node factors x (..., 12),
-    and their derivatives (..., 25, 12)."""
+    and their derivatives (..., 25, 12). Triangle t is the tip's (nodes 2,
+    1, 3) for t = 0 and panel t's (nodes 2t, 2t + 1, 2t + 3) after it:
+    corners a (a chord node), b and c; b is design node t - 1 for t >= 1,
+    c design node t for t <= 5 and node 15 for t = 6."""
     height_margin, step_margin, clearance_margin, shape_margin = margins
     shape = x.shape[:-1]
+    P = x.reshape(shape + (6, 2)) * np.array([PL, TH])  # the design nodes
+    wall = np.broadcast_to(np.array([0.0, TH]), shape + (1, 2))  # node 15
+    A = np.array([[6 * PL, 0.0]] + [[(7 - t) * PL, 0.0] for t in range(1, 7)])
+    B = np.concatenate([np.broadcast_to(np.array([7 * PL, 0.0]), shape + (1, 2)), P], axis=-2)
+    C = np.concatenate([P, wall], axis=-2)
+    ab, ac, bc = B - A, C - A, C - B
+    cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
+    squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
+    length = np.sqrt((bc ** 2).sum(-1))  # for t >= 1: the shaped-chord bar
+    following = np.concatenate([P[..., 1:, 0], wall[..., 0]], axis=-1)
+
     g = np.empty(shape + (25,))
+    g[..., 0:6] = height_margin - P[..., 1] / TH
+    g[..., 6:12] = step_margin - (P[..., 0] - following) / PL
+    g[..., 12:18] = clearance_margin - cross[..., 1:] / length[..., 1:] / TH
+    g[..., 18:25] = shape_margin - 2 * _ROOT_THREE * cross / squares
+
     J = np.zeros(shape + (25, 12))
-    design = x.reshape(shape + (6, 2)) * np.array([PL, TH])
-    wall = np.broadcast_to(np.array([0.0, TH]), shape + (2,))  # node 15
-    for k in range(6):
-        following = design[..., k + 1, 0] if k < 5 else wall[..., 0]
-        g[..., k] = height_margin - design[..., k, 1] / TH
-        g[..., 6 + k] = step_margin - (design[..., k, 0] - following) / PL
-        J[..., k, 2 * k + 1] = -1.0
-        J[..., 6 + k, 2 * k] = -1.0
-        if k < 5:
-            J[..., 6 + k, 2 * k + 2] = 1.0
-
-    def corner(index: int) -> Tuple[np.ndarray, int]:
-        """A design node's position and variable index; node 15 after them."""
-        return (design[..., index, :], index) if index < 6 else (wall, -1)
-
+    k = np.arange(6)
+    J[..., k, 2 * k + 1] = -1.0
+    J[..., 6 + k, 2 * k] = -1.0
+    J[..., 6 + k[:5], 2 * k[:5] + 2] = 1.0
     scale = np.array([PL, TH])
-    for t in range(7):
-        if t == 0:  # the tip triangle, nodes 2, 1, 3
-            a = np.broadcast_to(np.array([6 * PL, 0.0]), shape + (2,))
-            b, bw = np.broadcast_to(np.array([7 * PL, 0.0]), shape + (2,)), -1
-            c, cw = corner(0)
-        else:  # panel t's triangle, nodes 2t, 2t + 1, 2t + 3
-            a = np.broadcast_to(np.array([(7 - t) * PL, 0.0]), shape + (2,))
-            (b, bw), (c, cw) = corner(t - 1), corner(t)
-        ab, ac = b - a, c - a
-        bc = ac - ab
-        cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
-        squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
-        g[..., 18 + t] = shape_margin - 2 * _ROOT_THREE * cross / squares
-        # d cross / d b and d c; d squares / d b and d c
-        d_cross = {bw: np.stack([ac[..., 1], -ac[..., 0]], -1),
-                   cw: np.stack([-ab[..., 1], ab[..., 0]], -1)}
-        d_squares = {bw: 2 * (ab - bc), cw: 2 * (ac + bc)}
-        length = np.sqrt((bc ** 2).sum(-1))
-        if t > 0:
-            g[..., 11 + t] = clearance_margin - cross / length / TH
-        for which, sign in ((bw, -1.0), (cw, 1.0)):
-            if which < 0:
-                continue
-            columns = slice(2 * which, 2 * which + 2)
-            dq = (d_cross[which] - (cross / squares)[..., None] * d_squares[which]) \
-                / squares[..., None]
-            J[..., 18 + t, columns] -= 2 * _ROOT_THREE * dq * scale
-            if t > 0:
-                d_length = sign * bc / length[..., None]
-                dc = (d_cross[which] - (cross / length)[..., None] * d_length) / length[..., None]
-                J[..., 11 + t, columns] -= dc * scale / TH
+    d_cross = {"b": np.stack([ac[..., 1], -ac[..., 0]], -1),
+               "c": np.stack([-ab[..., 1], ab[..., 0]], -1)}
+    d_squares = {"b": 2 * (ab - bc), "c": 2 * (ac + bc)}
+    d_length = {"b": -bc / length[..., None], "c": bc / length[..., None]}
+    # Triangles and design nodes of the b and c corners: (triangles, nodes).
+    corners = {"b": (np.arange(1, 7), np.arange(6)), "c": (np.arange(6), np.arange(6))}
+    pair = np.arange(2)
+    for corner, (t, node) in corners.items():
+        columns = (2 * node)[:, None] + pair
+        dq = (d_cross[corner] - (cross / squares)[..., None] * d_squares[corner]) \
+            / squares[..., None]
+        J[..., (18 + t)[:, None], columns] = -2 * _ROOT_THREE * dq[..., t, :] * scale
+        clear = t >= 1
+        tc = t[clear]
+        dc = (d_cross[corner] - (cross / length)[..., None] * d_length[corner]) \
+            / length[..., None]
+        J[..., (11 + tc)[:, None], columns[clear]] = -dc[..., tc, :] * scale / TH
     return g, J

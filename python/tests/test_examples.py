@@ -40,18 +40,21 @@ def test_beam_volume_reaches_the_same_optimum_in_process_and_through_files(
     assert picture.stat().st_size > 0
 
 
-def test_truss_weight_finds_a_lighter_feasible_design(example, tmp_path, capsys):
+def test_truss_weight_finds_a_lighter_sound_design(example, tmp_path, capsys):
     truss_weight = example("optimise", "truss_weight")
     picture = tmp_path / "truss.png"
-    best, optima = truss_weight.main(["--starts", "3", "--picture", str(picture)])
-    assert len(optima) == 3
-    assert best["weight"] == pytest.approx(55.149, abs=1e-3)
-    assert best["min_length"] >= 0.3 * (1 - 1e-4) and best["feasible"]
+    best, optima = truss_weight.main(["--starts", "8", "--picture", str(picture)])
+    assert len(optima) == 8
+    # SLSQP with the exact Jacobian: the example start's local optimum, and
+    # from random starts the least weight differential evolution finds.
+    assert optima[0]["weight"] == pytest.approx(56.500, abs=1e-3)
+    assert best["weight"] == pytest.approx(55.128, abs=1e-3)
+    assert best["min_length"] >= 0.3 * (1 - 1e-5) and best["feasible"]
     again = truss.evaluate(best["nodes"])
-    assert float(again.weight) == best["weight"] and again.guards == 0
-    assert ((truss_weight.LOWER <= best["nodes"].ravel())
-            & (best["nodes"].ravel() <= truss_weight.UPPER)).all()
-    assert "best: weight 55.149" in capsys.readouterr().out
+    assert float(again.weight) == best["weight"] and again.sound
+    box = truss.Problem()
+    assert ((box.lower <= best["nodes"].ravel()) & (best["nodes"].ravel() <= box.upper)).all()
+    assert "best: weight 55.12" in capsys.readouterr().out
     assert picture.stat().st_size > 0
 
 
