@@ -46,10 +46,20 @@ Shape shape_of(const std::array<Point, NODES>& nodes) noexcept {
   return s;
 }
 
-bool conditions_hold(const Shape& s) noexcept {
+bool conditions_hold(const std::array<Point, NODES>& nodes) noexcept {
   bool hold = true;
-  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) hold = hold && s.heights[k] > 0.0 && s.steps[k] > 0.0;
-  for (double cross : s.crosses) hold = hold && cross > 0.0;
+  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
+    const int node = DESIGN_NODES[k];
+    const int next = k + 1 < DESIGN_NODES_COUNT ? DESIGN_NODES[k + 1] : ROLLER_NODE;
+    hold = hold && y_of(nodes, node) > 0.0 && x_of(nodes, node) - x_of(nodes, next) > 0.0;
+  }
+  double cross, squares;
+  triangle(nodes, 2, 1, 3, cross, squares);
+  hold = hold && cross > 0.0;
+  for (int k = 1; hold && k <= DESIGN_NODES_COUNT; ++k) {
+    triangle(nodes, 2 * k, 2 * k + 1, 2 * k + 3, cross, squares);
+    hold = cross > 0.0;
+  }
   return hold;
 }
 
@@ -68,7 +78,8 @@ void add_soundness(const Design& design, Result& r) noexcept {
     nan = nan || std::isnan(force);
     if (std::fabs(force) > largest) largest = std::fabs(force);
     if (length > 0.0) {
-      const double px = force * (dx / length), py = force * (dy / length);
+      const double along = force / length;
+      const double px = along * dx, py = along * dy;
       fx[i] += px;
       fy[i] += py;
       fx[j] -= px;
@@ -77,17 +88,19 @@ void add_soundness(const Design& design, Result& r) noexcept {
   }
   for (int m = 0; m < LOADS; ++m) fy[LOADED_NODES[m] - 1] += double(design.loads[m]);
   // The supports take what is left at node 14 and the x part at node 15.
+  // Squared, so that only the largest takes a root.
   double imbalance = 0.0;
   for (int n = 1; n <= NODES; ++n) {
     double left = 0.0;
     if (n == ROLLER_NODE) {
-      left = std::fabs(fy[n - 1]);
+      left = fy[n - 1] * fy[n - 1];
     } else if (n != PINNED_NODE) {
-      left = std::sqrt(fx[n - 1] * fx[n - 1] + fy[n - 1] * fy[n - 1]);
+      left = fx[n - 1] * fx[n - 1] + fy[n - 1] * fy[n - 1];
     }
     nan = nan || std::isnan(left);
     if (left > imbalance) imbalance = left;
   }
+  imbalance = std::sqrt(imbalance);
   if (nan) {
     r.equilibrium_residual = std::numeric_limits<float>::quiet_NaN();
   } else if (largest > 0.0) {
@@ -99,7 +112,7 @@ void add_soundness(const Design& design, Result& r) noexcept {
   // others put a fixed value in place of a lever arm, an area or a length.
   constexpr std::uint32_t replacing = tip_on_chord | lever_floor | area_floor | length_floor;
   r.sound = (r.guards & replacing) == 0 && std::isfinite(r.weight) && std::isfinite(r.equilibrium_residual) &&
-            conditions_hold(shape_of(r.node_positions));
+            conditions_hold(r.node_positions);
 }
 
 }  // namespace structural::truss::detail

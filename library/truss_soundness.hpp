@@ -27,10 +27,11 @@ struct Shape {
 
 Shape shape_of(const std::array<Point, NODES>& nodes) noexcept;
 
-// Whether the four conditions hold exactly: every design node above the
+// Whether the four conditions hold exactly for the nodes as placed (the
+// signs of Shape's heights, steps and crosses): every design node above the
 // chord, x strictly decreasing along nodes 3, 5, ..., 13, 15, every panel's
 // chord node below its shaped-chord bar, no flat triangle.
-bool conditions_hold(const Shape& shape) noexcept;
+bool conditions_hold(const std::array<Point, NODES>& nodes) noexcept;
 
 // Sets result.equilibrium_residual and result.sound from the result's forces
 // and node positions and the design's loads.
