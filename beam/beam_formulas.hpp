@@ -19,13 +19,12 @@ inline constexpr float ARM[SEGMENTS] = {500.0f, 400.0f, 300.0f, 200.0f, 100.0f};
 inline constexpr float SLOPE_COEFF[SEGMENTS - 1] = {45000.0f, 35000.0f, 25000.0f, 15000.0f};
 // Deflection terms of each segment: whole numbers, as the model defines them.
 inline constexpr float DEFLECTION_COEFF[SEGMENTS] = {2333333.0f, 1833333.0f, 1333333.0f, 833333.0f, 333333.0f};
-inline constexpr float SEGMENT_LENGTH = 100.0f;
 
 // EVALUATE_BEAM over the scalar type T: every formula is evaluated from
 // widened operands and stored once.
 template <class T>
 void evaluate_beam(std::span<const T, SEGMENTS> HEIGHT, std::span<const T, SEGMENTS> WIDTH,
-                   const BeamConstants& constants, T& VOLUME, std::span<T, NUM_CONSTRAINTS> CONSTRAINTS) {
+                   const BeamConstants& constants, T& VOLUME, std::span<T, beam::CONSTRAINTS> CONSTRAINTS) {
   const float P = constants.TIP_LOAD;
   const float E = constants.MODULUS;
   T INERTIA[SEGMENTS];

@@ -4,7 +4,6 @@
 
 #include <structural/beam.hpp>
 
-#include "beam/beam_model.hpp"
 #include "records/free_form_reader.hpp"
 #include "records/real_fields.hpp"
 #include "records/record_format.hpp"

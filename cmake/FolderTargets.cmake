@@ -14,10 +14,10 @@ function(structural_folder_headers target scope)
   endif()
   get_filename_component(name ${folder} NAME)
   set(root ${PROJECT_BINARY_DIR}/folder_headers/${name})
-  if(NOT IS_SYMLINK ${root}/${name})
-    file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
-  endif()
+  # Made again at every configure, so that it follows a source tree moved
+  # under an existing build tree.
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
   target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
 endfunction()
 

@@ -21,6 +21,8 @@
 #include "records/number_scan.hpp"
 #include "reference/c_locale_number.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FreeFormReader;

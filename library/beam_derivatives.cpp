@@ -31,7 +31,7 @@ double deflection_term(int k) {
   const double pe = double(c.TIP_LOAD) / double(c.MODULUS);
   double term = pe * double(detail::DEFLECTION_COEFF[k]);
   if (k < SEGMENTS - 1)
-    term += pe * double(detail::SLOPE_COEFF[k]) * double(detail::SEGMENT_LENGTH) * double(SEGMENTS - 1 - k);
+    term += pe * double(detail::SLOPE_COEFF[k]) * double(SEGMENT_LENGTH) * double(SEGMENTS - 1 - k);
   return term;
 }
 
@@ -40,7 +40,7 @@ Derivatives derivatives_one(const DesignD& design) noexcept {
   detail::evaluate_beam<double>(design.heights, design.widths, detail::STANDARD_BEAM, r.volume, r.constraints);
   const double allowable_stress = detail::STANDARD_BEAM.ALLOW_STRESS;
   const double allowable_deflection = detail::STANDARD_BEAM.ALLOW_DEFLECTION;
-  const double length = detail::SEGMENT_LENGTH;
+  const double length = SEGMENT_LENGTH;
   for (int k = 0; k < SEGMENTS; ++k) {
     const int h = k;
     const int w = SEGMENTS + k;

@@ -8,14 +8,10 @@
 #include "library/fp_environment.hpp"
 
 namespace structural::beam {
-static_assert(detail::SEGMENTS == SEGMENTS && detail::NUM_CONSTRAINTS == CONSTRAINTS);
-static_assert(detail::STANDARD_BEAM.TIP_LOAD == TIP_LOAD && detail::STANDARD_BEAM.MODULUS == MODULUS &&
-              detail::STANDARD_BEAM.ALLOW_STRESS == ALLOWABLE_STRESS &&
-              detail::STANDARD_BEAM.ALLOW_DEFLECTION == ALLOWABLE_DEFLECTION);
 
 Result detail::evaluate_one(const Design& design) noexcept {
   Result r;
-  detail::EVALUATE_BEAM(design.heights, design.widths, detail::STANDARD_BEAM, r.volume, r.constraints);
+  EVALUATE_BEAM(design.heights, design.widths, STANDARD_BEAM, r.volume, r.constraints);
   return r;
 }
 

@@ -29,7 +29,7 @@ inline const X& d(const X& x) {
 // A formula's result as T stores it: rounded to single precision for float,
 // kept as it is otherwise.
 template <class T, class X>
-inline T stored(const X& x) {
+inline T stored(X x) {
   if constexpr (std::is_same_v<T, float>)
     return static_cast<float>(x);
   else
@@ -46,6 +46,11 @@ using Constant = std::conditional_t<std::is_same_v<T, float>, float, double>;
 // otherwise.
 template <class T>
 using Wide = std::conditional_t<std::is_same_v<T, float>, double, T>;
+
+// A scalar as a function hands it on: by value for float and double, by
+// reference for a dual number (which carries its partials).
+template <class T>
+using Value = std::conditional_t<std::is_arithmetic_v<T>, T, const T&>;
 
 // The value of a scalar of any instance: itself for float and double, the
 // value part of a dual number.

@@ -11,6 +11,9 @@
 #include "truss/analysis_formulas.hpp"
 #include "truss/statik.hpp"
 
+#include <array>
+#include <cstdint>
+
 namespace structural::truss {
 namespace {
 
@@ -20,35 +23,42 @@ using structural::detail::split;
 // The design value `index` of weight.inp's order.
 Dual value(double v, int index) { return structural::detail::variable<DESIGN_VALUES>(v, index); }
 
-Derivatives derivatives_one(const DesignD& design) noexcept {
-  Dual DESIGN[detail::DESIGN_SIZE];
-  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
-    DESIGN[2 * k] = value(design.nodes[k].x, 2 * k);
-    DESIGN[2 * k + 1] = value(design.nodes[k].y, 2 * k + 1);
-  }
-  for (int m = 0; m < LOADS; ++m) DESIGN[2 * DESIGN_NODES_COUNT + m] = value(design.loads[m], 14 + m);
-  const Dual panel_length = value(design.panel_length, 12);
-  const Dual height = value(design.height, 13);
+// What smain_statik fills, over dual numbers.
+struct Outputs {
+  Dual weight;
+  std::array<Dual, ANGLES_COUNT> angles;
+  Dual min_length, max_length;
+  std::array<Dual, BARS_COUNT> forces, radii, lengths, inner_radii, bar_weights;
+  std::array<BasicPoint<Dual>, NODES> node_positions;
+  std::array<BarKind, BARS_COUNT> kinds;
+  Dual reference_radius;
+  std::uint32_t guards;
+};
 
-  detail::BasicStatikBlock<Dual> STATIK{};
-  detail::sinit_statik<Dual>(STATIK, DESIGN, panel_length, height);
-  Dual weight, angles[ANGLES_COUNT], min_length, max_length;
-  Dual forces[BARS_COUNT], radii[BARS_COUNT], lengths[BARS_COUNT], inner_radii[BARS_COUNT], bar_weights[BARS_COUNT];
-  detail::BasicAnalysisNotes<Dual> notes;
-  detail::smain_statik<Dual>(STATIK, DESIGN, weight, panel_length, height, angles, min_length, max_length, forces, radii,
-                       lengths, inner_radii, bar_weights, notes);
+Derivatives derivatives_one(const DesignD& design) noexcept {
+  BasicDesign<Dual> d;
+  for (int k = 0; k < DESIGN_NODES_COUNT; ++k)
+    d.nodes[k] = {value(design.nodes[k].x, 2 * k), value(design.nodes[k].y, 2 * k + 1)};
+  d.panel_length = value(design.panel_length, 2 * DESIGN_NODES_COUNT);
+  d.height = value(design.height, 2 * DESIGN_NODES_COUNT + 1);
+  for (int m = 0; m < LOADS; ++m) d.loads[m] = value(design.loads[m], 2 * DESIGN_NODES_COUNT + 2 + m);
+
+  detail::BasicStatikBlock<Dual> STATIK;
+  detail::sinit_statik(STATIK, d);
+  Outputs out;
+  detail::smain_statik(STATIK, d, out);
 
   Derivatives r;
-  split(weight, r.weight, r.d_weight);
-  for (int j = 0; j < ANGLES_COUNT; ++j) split(angles[j], r.angles[j], r.d_angles[j]);
-  split(min_length, r.min_length, r.d_min_length);
-  split(max_length, r.max_length, r.d_max_length);
+  split(out.weight, r.weight, r.d_weight);
+  for (int j = 0; j < ANGLES_COUNT; ++j) split(out.angles[j], r.angles[j], r.d_angles[j]);
+  split(out.min_length, r.min_length, r.d_min_length);
+  split(out.max_length, r.max_length, r.d_max_length);
   for (int b = 0; b < BARS_COUNT; ++b) {
-    split(forces[b], r.forces[b], r.d_forces[b]);
-    split(radii[b], r.radii[b], r.d_radii[b]);
-    split(lengths[b], r.lengths[b], r.d_lengths[b]);
+    split(out.forces[b], r.forces[b], r.d_forces[b]);
+    split(out.radii[b], r.radii[b], r.d_radii[b]);
+    split(out.lengths[b], r.lengths[b], r.d_lengths[b]);
   }
-  r.guards = notes.GUARDS;
+  r.guards = out.guards;
   return r;
 }
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // An unsigned integer of any size, base 2^32, least significant limb first.
@@ -210,4 +210,4 @@ Converted<double> decimal_to_double(std::string_view digits, std::int64_t power)
   return decimal_to<double>(digits, power, DOUBLE);
 }
 
-}  // namespace records
+}  // namespace structural::records

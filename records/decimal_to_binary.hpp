@@ -7,7 +7,7 @@
 
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 
 // digits: the significant decimal digits, no leading or trailing zeros, at
 // least one (checked: anything else is a logic error). A value that rounds
@@ -16,4 +16,4 @@ namespace records {
 Converted<float> decimal_to_float(std::string_view digits, std::int64_t power);
 Converted<double> decimal_to_double(std::string_view digits, std::int64_t power);
 
-}  // namespace records
+}  // namespace structural::records

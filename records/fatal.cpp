@@ -10,7 +10,7 @@
 
 #include "records/record_file.hpp"
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // The diagnostic line, laid out in a fixed buffer: room for the full path of
@@ -92,4 +92,4 @@ int report_out_of_memory(const char* program) {
   return report_fatal(program, failure::OUT_OF_MEMORY, file.unit, file.name);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -6,7 +6,7 @@
 
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 
 // Makes the system report a failed write as the write's error instead of
 // ending the program by a signal: a closed pipe on the standard output or
@@ -40,4 +40,4 @@ int run_guarded(const char* program, Body&& body) {
   }
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -13,7 +13,7 @@
 // walks): the scanner finds each next value over blanks, commas, line ends
 // and repeat counts, and the value is put into the item.
 
-namespace records::free_form_detail {
+namespace structural::records::free_form_detail {
 namespace {
 
 // One value as found in the input, before conversion to an item's kind.
@@ -234,4 +234,4 @@ int walk_generally(RecordFile& file, const char* at, const char* end, bool after
   return 0;
 }
 
-}  // namespace records::free_form_detail
+}  // namespace structural::records::free_form_detail

@@ -32,7 +32,7 @@
 // (free_form_reader.cpp) goes on from the same position with the items
 // left, as if it had walked the record from its start.
 
-namespace records::free_form_detail {
+namespace structural::records::free_form_detail {
 
 // Longest text value a read accepts (quoted or not).
 inline constexpr std::size_t MAX_TEXT = 2049;
@@ -176,4 +176,4 @@ int walk_generally(RecordFile& file, const char* at, const char* end, bool after
   return walk_generally(file, position.at, position.end, position.after_value, items.subspan(done));
 }
 
-}  // namespace records::free_form_detail
+}  // namespace structural::records::free_form_detail

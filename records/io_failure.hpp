@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace records {
+namespace structural::records {
 
 namespace failure {
 inline constexpr int END_OF_FILE = 24;
@@ -59,4 +59,4 @@ class IoFailure {
   std::string file_name_;
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -12,7 +12,7 @@
 // large mantissas and powers of ten, and integers out of range, through the
 // exact decimal conversion.
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // The significant digits of the mantissa and the power of ten of its last
@@ -107,4 +107,4 @@ Converted<std::int32_t> convert_integer_exactly(ScannedNumber number) {
 }
 
 }  // namespace conversion_detail
-}  // namespace records
+}  // namespace structural::records

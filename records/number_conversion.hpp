@@ -7,7 +7,7 @@
 #include "records/number_scan.hpp"
 #include "records/powers_of_ten.hpp"
 
-namespace records {
+namespace structural::records {
 
 // The single-precision number nearest to the scanned value; 64 when the
 // magnitude is beyond the single-precision range. A magnitude below the
@@ -81,4 +81,4 @@ inline Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
   return conversion_detail::convert_integer_exactly(number);
 }
 
-}  // namespace records
+}  // namespace structural::records

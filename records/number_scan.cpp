@@ -5,7 +5,7 @@
 // The tokens the plain pass in the header leaves: logical values, numbers
 // with an exponent, and why a token is no number.
 
-namespace records::scan_detail {
+namespace structural::records::scan_detail {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -71,4 +71,4 @@ Scan scan_other(std::string_view token) {
   return s;
 }
 
-}  // namespace records::scan_detail
+}  // namespace structural::records::scan_detail

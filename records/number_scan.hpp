@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace records {
+namespace structural::records {
 
 // Every field is set by a successful scan (ScannedNumber{} is zero), so that
 // a reader's number costs no stores before the scan fills it.
@@ -117,4 +117,4 @@ inline int scan_number(std::string_view token, ScannedNumber& number) {
   return other.failure;
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -2,7 +2,7 @@
 // Powers of ten shared by the exact conversions.
 #include <cstdint>
 
-namespace records {
+namespace structural::records {
 
 // 10^0 to 10^19, every power that fits in 64 bits.
 inline constexpr std::uint64_t POW10_64[20] = {
@@ -39,4 +39,4 @@ inline float short_decimal(std::uint32_t digits, int power) {
   return power >= 0 ? d * POW10_FLOAT[power] : d / POW10_FLOAT[-power];
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -12,7 +12,7 @@
 
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // The opening statuses for the platform's open errors.
@@ -292,4 +292,4 @@ void RecordFile::write_console_records() {
   if (write_all(fd_, bytes.data() + skip, size) != size) fail(failure::WRITE_ERROR);
 }
 
-}  // namespace records
+}  // namespace structural::records

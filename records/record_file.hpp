@@ -10,7 +10,7 @@
 #include "records/io_failure.hpp"
 #include "records/record_buffer.hpp"
 
-namespace records {
+namespace structural::records {
 
 // The unit number both programs connect every file they open by name to.
 inline constexpr int NAMED_FILE_UNIT = 10;
@@ -184,4 +184,4 @@ class RecordFile {
   const RecordBuffer::Bytes& input_() const { return records_.bytes_; }
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // One output record being laid out, in place in the file's output buffer:
@@ -207,4 +207,4 @@ void FormattedReader::read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LE
   std::memset(text + n, ' ', TEXT_LINE_LENGTH - n);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -9,7 +9,7 @@
 #include "records/record_file.hpp"
 #include "records/render.hpp"
 
-namespace records {
+namespace structural::records {
 
 class FieldDescriptor {
  public:
@@ -148,4 +148,4 @@ class FormattedReader {
   static void read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]);
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -1,26 +1,15 @@
 // Force analysis of the cantilever truss by the method of sections, bar
 // sizing in two passes, angles and bar-length extremes: the float instance of
-// the formulas in truss/analysis_formulas.hpp.
+// smain_statik (truss/analysis_formulas.hpp).
 #include "truss/analysis.hpp"
-
-#include <span>
-
-#include "truss/analysis_formulas.hpp"
 
 namespace structural::truss::detail {
 
-float SHDRCK2(float& p, const float& q, const float& r) {
-  std::uint32_t unused = 0;
-  return analysis::heron_altitude(p, q, r, unused);
-}
-
-void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
-                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, std::span<float, 6> ANGLES, float& MINDIST,
-                   float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
-                   std::span<float, NUM_BARS> LENGTHS, std::span<float, NUM_BARS> INNER_RADII,
-                   std::span<float, NUM_BARS> BAR_WEIGHTS, AnalysisNotes& NOTES) {
-  smain_statik(STATIK, DESIGN, WEIGHT, PANEL_LENGTH, TRUSS_HEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII, LENGTHS,
-               INNER_RADII, BAR_WEIGHTS, NOTES);
+// Flattened: every phase laid out in place in the one routine, as the
+// program's own code is, so that its machine code (down to which operand of
+// an operation passes its NaN on) does not depend on the inliner's choices.
+[[gnu::flatten]] void SMAIN_STATIK2(StatikBlock& STATIK, const Design& DESIGN, Result& result) {
+  smain_statik(STATIK, DESIGN, result);
 }
 
 }  // namespace structural::truss::detail

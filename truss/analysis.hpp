@@ -1,38 +1,28 @@
 #pragma once
+// The evaluation of one design over its block: SMAIN_STATIK2, and SHDRCK2,
+// the altitude it takes its lever arms from.
 #include <cstdint>
-#include <span>
 
+#include <structural/truss.hpp>
+
+#include "truss/analysis_formulas.hpp"
 #include "truss/statik.hpp"
 
 namespace structural::truss::detail {
 
-// What an analysis tells besides the program's results: which guards acted
-// (structural::truss::Guard flags), each bar's kind and the reference radius
-// of the second sizing pass.
-// Over the model's scalar type T; the program's are AnalysisNotes.
-template <class T>
-struct BasicAnalysisNotes {
-  std::uint32_t GUARDS = 0;
-  bool TUBE[NUM_BARS] = {};
-  T REFERENCE_RADIUS = T(0.0f);
-};
-using AnalysisNotes = BasicAnalysisNotes<float>;
-
-// Altitude of the triangle with sides p, q, r onto side p (Heron's formula).
-// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage.
-// The analysis takes it inline and notes which floor acted.
-float SHDRCK2(float& p, const float& q, const float& r);
+// SHDRCK2: the altitude of the triangle with sides p, q, r onto side p
+// (Heron's formula), in single precision (heron_altitude). Floors the area
+// term at 1e-8 and raises p to 1e-8 in the caller's storage, and notes in
+// `guards` which floor acted (Guard::area_floor, Guard::length_floor).
+// Inline, so that the analysis lays each of its altitudes out in place.
+inline float SHDRCK2(float& p, const float& q, const float& r, std::uint32_t& guards) {
+  return heron_altitude(p, q, r, guards);
+}
 
 // The evaluation of one design over its block, set up by SINIT_STATIK2:
-// places the design nodes, finds lengths and forces, sizes the bars in two
-// passes and fills the results; besides the program's, each bar's inner
-// radius (0 for a rod) and weight. The result tables are spans so that they
-// may be a caller's arrays of either kind. The float instance of
-// smain_statik (truss/analysis_formulas.hpp).
-void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
-                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, std::span<float, 6> ANGLES, float& MINDIST,
-                   float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
-                   std::span<float, NUM_BARS> LENGTHS, std::span<float, NUM_BARS> INNER_RADII,
-                   std::span<float, NUM_BARS> BAR_WEIGHTS, AnalysisNotes& NOTES);
+// places the design nodes in the block, finds lengths and forces, sizes the
+// bars in two passes and fills the result, all of it but the outline (the plot
+// path, fill_plot_points).
+void SMAIN_STATIK2(StatikBlock& STATIK, const Design& DESIGN, Result& result);
 
 }  // namespace structural::truss::detail

@@ -1,8 +1,6 @@
 // Sizing of the bars as solid rods or thin-walled tubes, and their weights.
 #include "truss/bar_sizing.hpp"
 
-#include "truss/bar_sizing_formulas.hpp"
-
 #include <cmath>
 #include <cstddef>
 
@@ -19,10 +17,10 @@ namespace {
 // Rounds a double-precision expression to the single precision it is stored in.
 constexpr float stored(double x) { return static_cast<float>(x); }
 
+using sizing::MAX_UPDATES;
 using sizing::T;
 using sizing::TOLERANCE;
 using sizing::TUBE_START;
-using sizing::MAX_UPDATES;
 
 // The tube iteration of two tubes at once, one in each lane of a pair of
 // doubles: each lane makes exactly the double-precision operations of one
@@ -76,13 +74,13 @@ inline Lanes unless_settled(LaneMask settled, Lanes step) {
 }
 
 // Inner radius a of a tube with (a + t)^4 - a^4 = g, by Newton's method from
-// a = 0.2, for the two tubes in the lanes of G. The outer and inner powers
+// a = 0.2, for the two tubes in the lanes of g. The outer and inner powers
 // are kept in double so the difference of two nearly equal fourth powers
 // keeps its digits; the residual and slope are stored. The test is signed:
 // from the start above the root the residual falls towards 0 from above.
 // A lane whose residual is below the tolerance keeps its radius while the
 // other lane goes on (its residual, made again from the same radius, stays
-// below); without convergence the 25th update is used. SETTLED gets bit l
+// below); without convergence the 25th update is used. settled_lanes_out gets bit l
 // set where lane l settled (lane_bits).
 //
 // The slope (a + t)^3 * 4 - a^3 * 4 is formed as ((a + t)^3 - a^3) * 4, one
@@ -92,9 +90,9 @@ inline Lanes unless_settled(LaneMask settled, Lanes step) {
 // between 2^-447 and 2^385 in magnitude, or are zero, infinite or NaN, so
 // their difference is exact zero or at least 2^-499, far from the subnormal
 // and overflow ranges of double; infinities and NaNs give NaN in both forms.
-void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
+void tube_radii_pair(Lanes g, Lanes& radii, int& settled_lanes_out) {
   Lanes a = {START, START};
-  const Lanes first_residual = stored(START_POWERS - G);
+  const Lanes first_residual = stored(START_POWERS - g);
   LaneMask settled = first_residual < double(TOLERANCE);
   int settled_lanes = lane_bits(settled);
   if (settled_lanes != BOTH_LANES) {
@@ -103,7 +101,7 @@ void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
       const Lanes m = a + double(T);
       const Lanes m2 = m * m;
       const Lanes a2 = a * a;
-      const Lanes residual = stored(((m2 * m2) - (a2 * a2)) - G);
+      const Lanes residual = stored(((m2 * m2) - (a2 * a2)) - g);
       settled = residual < double(TOLERANCE);
       settled_lanes = lane_bits(settled);
       if (settled_lanes == BOTH_LANES) break;
@@ -111,58 +109,58 @@ void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
       a = stored(a - unless_settled(settled, residual / d));
     }
   }
-  A = a;
-  SETTLED = settled_lanes;
+  radii = a;
+  settled_lanes_out = settled_lanes;
 }
 
-// size_bar for each of the bars (at most NUM_BARS): every bar's checks
+// size_bar for each of the bars (at most BARS_COUNT): every bar's checks
 // first; a bar whose buckling check asks for a tube waits for its tube
 // iteration, and the waiting tubes then go two at a time, in bar order.
-void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> SIZES) {
+void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> sizes) {
   std::size_t tubes = 0;
-  std::size_t tube_bar[NUM_BARS];
-  BarSize tube_stress[NUM_BARS];
-  float G[NUM_BARS];
+  std::size_t tube_bar[BARS_COUNT];
+  StressCheck<float> tube_stress[BARS_COUNT];
+  float tube_g[BARS_COUNT];
   for (std::size_t b = 0; b < FORCES.size(); ++b) {
     const float F = FORCES[b];
     const float L = LENGTHS[b];
     if (F < 0.0f) {
-      SIZES[b] = BarSize{true, tension_radius(F), true};
+      sizes[b] = BarSize{true, tension_radius(F), true};
       continue;
     }
-    const BarSize stress = stress_check(F);
+    const StressCheck<float> stress = stress_check<float>(F);
     const float g = buckling_power(F, L);
     if (g <= sizing::T4) {
-      SIZES[b] = governing_size(stress, true, buckling_rod_radius(g), true);
+      sizes[b] = governing_size<float>(stress, true, buckling_rod_radius(g), true);
       continue;
     }
     tube_bar[tubes] = b;
     tube_stress[tubes] = stress;
-    G[tubes] = g;
+    tube_g[tubes] = g;
     ++tubes;
   }
-  float A[NUM_BARS];
-  bool SETTLED[NUM_BARS];
-  tube_radii_for_buckling({G, tubes}, {A, tubes}, {SETTLED, tubes});
+  float tube_radii[BARS_COUNT];
+  bool tube_settled[BARS_COUNT];
+  tube_radii_for_buckling({tube_g, tubes}, {tube_radii, tubes}, {tube_settled, tubes});
   for (std::size_t t = 0; t < tubes; ++t) {
-    SIZES[tube_bar[t]] = governing_size(tube_stress[t], false, A[t], SETTLED[t]);
+    sizes[tube_bar[t]] = governing_size<float>(tube_stress[t], false, tube_radii[t], tube_settled[t]);
   }
 }
 
 }  // namespace
 
-void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, std::span<bool> SETTLED) {
-  const std::size_t n = G.size();
+void tube_radii_for_buckling(std::span<const float> g, std::span<float> radii, std::span<bool> settled) {
+  const std::size_t n = g.size();
   for (std::size_t i = 0; i < n; i += 2) {
     // An odd last tube fills both lanes.
     const std::size_t j = (i + 1 < n) ? i + 1 : i;
     Lanes a;
-    int settled;
-    tube_radii_pair(Lanes{G[i], G[j]}, a, settled);
-    RADII[i] = static_cast<float>(a[0]);
-    SETTLED[i] = (settled & 1) != 0;
-    RADII[j] = static_cast<float>(a[1]);
-    SETTLED[j] = (settled & 2) != 0;
+    int lanes;
+    tube_radii_pair(Lanes{g[i], g[j]}, a, lanes);
+    radii[i] = static_cast<float>(a[0]);
+    settled[i] = (lanes & 1) != 0;
+    radii[j] = static_cast<float>(a[1]);
+    settled[j] = (lanes & 2) != 0;
   }
 }
 
@@ -172,17 +170,9 @@ BarSize size_bar(const float& FORCE, const float& LENGTH) {
   return size;
 }
 
-void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, NUM_BARS> LENGTHS,
-               std::span<BarSize, NUM_BARS> SIZES) {
-  size_each_bar(FORCES, LENGTHS, SIZES);
-}
-
-void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {
-  const BarSize size = size_bar(FORCE, LENGTH);
-  const float r = lower_limited(size, RADIUS);
-  BAR_WEIGHT = bar_weight(size, r, LENGTH);
-  // A tube reports no radius of its own: RADIUS keeps the reference.
-  if (size.solid) RADIUS = r;
+void size_bars(std::span<const float, BARS_COUNT> FORCES, std::span<const float, BARS_COUNT> LENGTHS,
+               std::span<BarSize, BARS_COUNT> sizes) {
+  size_each_bar(FORCES, LENGTHS, sizes);
 }
 
 }  // namespace structural::truss::detail

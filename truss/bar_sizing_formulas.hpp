@@ -6,23 +6,41 @@
 // takes the root's derivative from the equation itself (the implicit
 // function theorem), not from the iterations.
 #include <cmath>
+#include <structural/truss.hpp>
 #include <type_traits>
 
 #include "library/model_scalar.hpp"
-#include "truss/bar_sizing.hpp"
 
 namespace structural::truss::detail {
 
+using structural::detail::Value;
+
+// A bar's kind and radius as its force and length ask for them, before the
+// lower limit that the reference radius sets. The sizing fills every field.
+template <class Scalar>
+struct BasicBarSize {
+  bool solid;  // a solid rod, else a thin-walled tube of inner radius r
+  Scalar r;
+  bool settled;  // false when a tube's iteration used all its updates
+};
+
+// The sizing's constants: the material and section data of
+// <structural/truss.hpp> under the symbols of the sizing's formulas, and the
+// values derived from them, each the single-precision value the sizing rounds
+// against.
 namespace sizing {
-inline constexpr float SIGMA = 1.427e8f;     // allowable stress
-inline constexpr float E = 2.1e11f;          // elastic modulus (210000003072)
-inline constexpr float PI3 = 31.006279f;     // single-precision cube of PI, buckling
-inline constexpr float T4 = 1.0000002e-12f;  // single-precision fourth power of T
-inline constexpr float TUBE_START = 0.2f;    // first guess of a tube's inner radius
-inline constexpr float TOLERANCE = 1e-12f;   // residual that ends the tube iteration
+inline constexpr float SIGMA = ALLOWABLE_STRESS;  // allowable stress
+inline constexpr float E = MODULUS;               // elastic modulus (210000003072)
+inline constexpr float T = TUBE_WALL;             // tube wall thickness
+inline constexpr float PI = 3.1415927f;           // in all area and stress formulas
+inline constexpr float T2 = 1.0000001e-6f;        // single-precision square of T
+inline constexpr float PI3 = 31.006279f;          // single-precision cube of PI, buckling
+inline constexpr float T4 = 1.0000002e-12f;       // single-precision fourth power of T
+inline constexpr float TUBE_START = 0.2f;         // first guess of a tube's inner radius
+inline constexpr float TOLERANCE = 1e-12f;        // residual that ends the tube iteration
 inline constexpr int MAX_UPDATES = 25;
-static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
 static_assert(T2 == static_cast<float>(double(T) * double(T)));
+static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
 static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 }  // namespace sizing
 
@@ -30,13 +48,19 @@ static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 // force): q is the required area over pi; a rod up to the area of the tube
 // wall alone, a tube of wall t beyond it.
 template <class Scalar>
-inline BasicBarSize<Scalar> stress_check(const Scalar& F) {
+struct StressCheck {
+  bool solid;  // a rod of radius r, else a tube of inner radius r
+  Scalar r;
+};
+
+template <class Scalar>
+inline StressCheck<Scalar> stress_check(Value<Scalar> F) {
   using structural::detail::d;
   using structural::detail::stored;
   using std::sqrt;
   const Scalar q = stored<Scalar>(d(F) / d(sizing::PI) / d(sizing::SIGMA));
-  if (q < sizing::T2) return {true, stored<Scalar>(sqrt(d(q))), true};
-  return {false, stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T)), true};
+  if (q < sizing::T2) return {true, stored<Scalar>(sqrt(d(q)))};
+  return {false, stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T))};
 }
 
 // A bar in tension: a solid rod carrying the force at the allowable stress.
@@ -69,11 +93,16 @@ inline Scalar buckling_rod_radius(const Scalar& g) {
 // Either check asking for a tube makes the bar a tube; where both give the
 // same kind, the larger radius governs. rb is the buckling check's radius.
 template <class Scalar>
-inline BasicBarSize<Scalar> governing_size(const BasicBarSize<Scalar>& stress, bool buckling_solid, const Scalar& rb,
+inline BasicBarSize<Scalar> governing_size(const StressCheck<Scalar>& stress, bool buckling_solid, Value<Scalar> rb,
                                            bool settled) {
   const Scalar& rs = stress.r;
-  const bool larger_buckling = stress.solid == buckling_solid ? rs < rb : stress.solid;
-  return BasicBarSize<Scalar>{stress.solid && buckling_solid, larger_buckling ? rb : rs, settled};
+  Scalar r;
+  if (stress.solid == buckling_solid) {
+    r = (rs < rb) ? rb : rs;
+  } else {
+    r = stress.solid ? rb : rs;
+  }
+  return BasicBarSize<Scalar>{stress.solid && buckling_solid, r, settled};
 }
 
 // The inner radius a of a tube with (a + t)^4 - a^4 = g, in double
@@ -134,12 +163,12 @@ inline Scalar tube_inner_radius(const Scalar& g, bool& settled) {
 template <class Scalar>
 inline BasicBarSize<Scalar> size_one_bar(const Scalar& F, const Scalar& L) {
   if (F < 0.0f) return {true, tension_radius(F), true};
-  const BasicBarSize<Scalar> stress = stress_check(F);
+  const StressCheck<Scalar> stress = stress_check<Scalar>(F);
   const Scalar g = buckling_power(F, L);
-  if (g <= sizing::T4) return governing_size(stress, true, buckling_rod_radius(g), true);
+  if (g <= sizing::T4) return governing_size<Scalar>(stress, true, buckling_rod_radius(g), true);
   bool settled;
   const Scalar a = tube_inner_radius(g, settled);
-  return governing_size(stress, false, a, settled);
+  return governing_size<Scalar>(stress, false, a, settled);
 }
 
 // The bar's radius raised to the lower limit, MIN_FRACTION times the
@@ -148,7 +177,7 @@ template <class Scalar>
 inline Scalar lower_limited(const BasicBarSize<Scalar>& size, const Scalar& reference) {
   using structural::detail::d;
   using structural::detail::stored;
-  const Scalar Rmin = stored<Scalar>(d(reference) * d(sizing::MIN_FRACTION));
+  const Scalar Rmin = stored<Scalar>(d(reference) * d(MIN_RADIUS_FRACTION));
   return size.r < Rmin ? Rmin : size.r;
 }
 
@@ -158,9 +187,9 @@ inline Scalar bar_weight(const BasicBarSize<Scalar>& size, const Scalar& r, cons
   using structural::detail::d;
   using structural::detail::stored;
   const double PI = sizing::PI;
-  const double DENSITY = sizing::DENSITY;
-  if (size.solid) return stored<Scalar>(d(r) * PI * d(r) * d(length) * DENSITY);
-  return stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * DENSITY);
+  const double RHO = DENSITY;
+  if (size.solid) return stored<Scalar>(d(r) * PI * d(r) * d(length) * RHO);
+  return stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * RHO);
 }
 
 }  // namespace structural::truss::detail

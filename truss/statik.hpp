@@ -1,33 +1,39 @@
 #pragma once
 // The truss's data block and its set-up routine.
-#include <cstdint>
+//
+// The model's names in upper case are those its description fixes, and only
+// those: the routines SINIT_STATIK2, SMAIN_STATIK2, SHDRCK2 and SBARWGT2; the
+// block STATIK with BAR_NODES, NODE_X, NODE_Y and NODE_LOADS; the variables
+// DESIGN, PANEL_LENGTH, TRUSS_HEIGHT, LENGTHS, BAR_WEIGHT, FORCE, LENGTH and
+// RADIUS; and the symbols of its formulas (PL, TH, the sums S1 to S4, Q, R,
+// and the sizing's SIGMA, E, PI, T and their powers). The other results it names
+// (WEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII) are the members of
+// structural::truss::Result. Constants are upper case as everywhere in the
+// project; every other name is in the house style.
+#include <structural/truss.hpp>
 
 namespace structural::truss::detail {
-
-inline constexpr int NUM_NODES = 15;
-inline constexpr int NUM_BARS = 27;
-inline constexpr int NUM_LOADS = 7;
-inline constexpr int DESIGN_NODES = 6;
-inline constexpr int DESIGN_SIZE = 2 * DESIGN_NODES + NUM_LOADS;
 
 // Arrays are 0-based here; node, bar and load numbers in comments are 1-based.
 // One evaluation owns one block: it is zero before SINIT_STATIK2, written by
 // SINIT_STATIK2 and SMAIN_STATIK2 only, and read by SMAIN_STATIK2 and then by
 // the evaluation, which takes the node positions from it. No block is
 // shared, so designs can be evaluated on any number of threads.
-// The block over the model's scalar type T; the program's is StatikBlock.
+// Over the model's scalar type T (truss/analysis_formulas.hpp); the
+// program's block is StatikBlock.
 template <class T>
 struct BasicStatikBlock {
-  std::int32_t BAR_NODES[NUM_BARS][2];  // first end, second end (node numbers 1..15)
-  T NODE_X[NUM_NODES];
-  T NODE_Y[NUM_NODES];
-  T NODE_LOADS[NUM_LOADS];
+  // The bar table (first end, second end, node numbers 1..15): the library's
+  // BARS itself, the same for every design, never copied.
+  static constexpr const std::array<std::array<int, 2>, BARS_COUNT>& BAR_NODES = BARS;
+  T NODE_X[NODES];
+  T NODE_Y[NODES];
+  T NODE_LOADS[LOADS];
 };
 using StatikBlock = BasicStatikBlock<float>;
 
-// Writes the fixed truss into STATIK: bar table, straight-chord and wall
-// nodes, loads DESIGN(13..19).
-void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], const float& PANEL_LENGTH,
-                   const float& TRUSS_HEIGHT);
+// Writes the fixed truss into STATIK: the straight-chord and wall nodes for
+// the design's panel length and height, and its loads.
+void SINIT_STATIK2(StatikBlock& STATIK, const Design& DESIGN);
 
 }  // namespace structural::truss::detail

@@ -8,6 +8,8 @@
 
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
 namespace beam = structural::beam::detail;
 
 namespace {

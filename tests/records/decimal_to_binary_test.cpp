@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace records = structural::records;
+
 namespace {
 
 using records::decimal_to_double;

@@ -14,6 +14,8 @@
 #include "records/number_scan.hpp"
 #include "../support/scratch_dir.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FreeFormReader;

@@ -11,6 +11,8 @@
 
 #include "records/number_scan.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 // The same scanned number with the significand marked incomplete, which

@@ -14,6 +14,8 @@
 #include "../support/captured.hpp"
 #include "../support/scratch_dir.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::RecordFile;
