@@ -17,7 +17,7 @@ Exact derivatives. Problem.minimize_arguments hands SLSQP the weight and the
 constraints of the model in double precision with their exact Jacobian
 (structural.truss.derivatives), one model call per point.
 
-Finite differences (--differences). The model works in single precision: a
+Finite differences (--jacobian differences). The model works in single precision: a
 design value is rounded to a float32 (about 7 significant digits), so SciPy's
 default steps (1.5e-8 absolute) change nothing and give zero derivatives, and
 steps below about 1e-6 of a value change nothing. This option takes central
@@ -25,8 +25,8 @@ differences of Problem.evaluate with a step of 1e-3 of each value (at least
 1e-5), divided by the step as rounded to single precision; the design and its
 24 perturbed designs go to the model in one batch of 25.
 
-    python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--differences]
-        [--picture FILE]
+    python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--picture FILE]
+                                              [--jacobian exact|differences]
 """
 import argparse
 import sys
@@ -51,6 +51,7 @@ class _Differences:
         self.problem, self.step = problem, step
         self.key = None
         self.designs = 0
+        self.batches = 0
 
     def at(self, x):
         x32 = np.float32(x)
@@ -60,6 +61,7 @@ class _Differences:
             batch = np.vstack([x32[None, :], plus, minus]).astype(np.float64)
             v = self.problem.evaluate(batch)
             self.designs += len(batch)
+            self.batches += 1
             values = np.column_stack([v.objective, v.constraints])
             width = (plus.diagonal() - minus.diagonal()).astype(np.float64)
             self.value = values[0]
@@ -93,7 +95,10 @@ def optimise(start, min_length=MIN_LENGTH, differences=False, step=STEP):
     with warnings.catch_warnings():
         # SLSQP may step a hair outside the bounds and clips back to them.
         warnings.filterwarnings("ignore", "Values in x were outside bounds", RuntimeWarning)
-        found = minimize(**arguments, method="SLSQP", options={"maxiter": 200, "ftol": 1e-9})
+        # Differences carry errors of about 1e-4: a tighter tolerance only
+        # adds iterations.
+        found = minimize(**arguments, method="SLSQP",
+                         options={"maxiter": 200, "ftol": 1e-6 if differences else 1e-9})
     seconds = time.perf_counter() - began
     x = np.clip(found.x, problem.lower, problem.upper)
     design = problem.design(x)
@@ -104,7 +109,8 @@ def optimise(start, min_length=MIN_LENGTH, differences=False, step=STEP):
             # Met within the single-precision rounding of the shortest bar.
             "feasible": bool(problem.feasible(values, tolerance=1e-6)),
             "message": found.message, "iterations": found.nit,
-            "designs": model.designs if differences else len(points), "seconds": seconds}
+            "designs": model.designs if differences else len(points),
+            "calls": model.batches if differences else len(points), "seconds": seconds}
 
 
 def main(argv=None):
@@ -114,8 +120,9 @@ def main(argv=None):
     parser.add_argument("--seed", type=int, default=1, help="seed of the random starts")
     parser.add_argument("--min-length", type=float, default=MIN_LENGTH,
                         help="shortest bar allowed, m (default %(default)s)")
-    parser.add_argument("--differences", action="store_true",
-                        help="central differences in place of the exact Jacobian")
+    parser.add_argument("--jacobian", choices=("exact", "differences"), default="exact",
+                        help="the problem's exact Jacobian, or central differences "
+                             "(default %(default)s)")
     parser.add_argument("--picture", default="truss_weight.png",
                         help="where to save the picture (default %(default)s)")
     args = parser.parse_args(argv)
@@ -129,7 +136,7 @@ def main(argv=None):
           f"shortest bar {float(example.min_length):.4f} m")
     optima = []
     for number, start in enumerate(starts, 1):
-        optimum = optimise(start, args.min_length, args.differences)
+        optimum = optimise(start, args.min_length, args.jacobian == "differences")
         optima.append(optimum)
         print(f"start {number}: weight {optimum['weight']:.5f} kg, shortest bar "
               f"{optimum['min_length']:.4f} m, {optimum['iterations']} iterations, "

@@ -44,7 +44,7 @@ def test_truss_weight_finds_a_lighter_sound_design(example, tmp_path, capsys):
     truss_weight = example("optimise", "truss_weight")
     picture = tmp_path / "truss.png"
     best, optima = truss_weight.main(["--starts", "8", "--picture", str(picture)])
-    assert len(optima) == 8
+    assert len(optima) == 8 and all(o["calls"] == o["designs"] for o in optima)
     # SLSQP with the exact Jacobian: the example start's local optimum, and
     # from random starts the least weight differential evolution finds.
     assert optima[0]["weight"] == pytest.approx(56.500, abs=1e-3)
@@ -56,6 +56,14 @@ def test_truss_weight_finds_a_lighter_sound_design(example, tmp_path, capsys):
     assert ((box.lower <= best["nodes"].ravel()) & (best["nodes"].ravel() <= box.upper)).all()
     assert "best: weight 55.12" in capsys.readouterr().out
     assert picture.stat().st_size > 0
+
+
+def test_truss_weight_with_central_differences(example, tmp_path):
+    truss_weight = example("optimise", "truss_weight")
+    best, optima = truss_weight.main(["--starts", "3", "--picture", str(tmp_path / "truss.png"),
+                                      "--jacobian", "differences"])
+    assert len(optima) == 3 and all(o["designs"] == 25 * o["calls"] for o in optima)
+    assert best["feasible"] and best["weight"] < 56.6  # the example 62.02
 
 
 def test_truss_population_reaches_a_sound_design_below_the_gradient_runs(example, tmp_path,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -32,6 +33,13 @@ namespace beam = structural::beam;
 namespace truss = structural::truss;
 
 constexpr unsigned THREAD_COUNTS[] = {1, 2, 0};
+
+// A figure for the test's record, in scientific notation.
+std::string figure(double x) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 2).ptr;
+  return std::string(text, end);
+}
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -166,19 +174,22 @@ TEST(BeamDerivatives, ValuesAreTheSinglePrecisionModelsToItsRounding) {
     }
   }
   EXPECT_LT(worst, 1e-6);
-  RecordProperty("largest_relative_difference", std::to_string(worst));
+  RecordProperty("largest_relative_difference", figure(worst));
 }
 
 TEST(BeamDerivatives, AgreeWithCentralDifferences) {
   std::mt19937 rng(11);
   std::vector<beam::DesignD> designs = degenerate_beams();
   for (int n = 0; n < 50; ++n) designs.push_back(random_beam(rng));
+  double worst = 0.0;
   for (const beam::DesignD& d : designs) {
     const Agreement a = central_differences<beam::DESIGN_VALUES>(beam_outputs, beam_vector(d),
                                                                  beam_jacobian(beam::derivatives(d)));
+    worst = std::max(worst, a.worst);
     EXPECT_LT(a.worst, 1e-7) << "output " << a.output << " by design value " << a.variable << " of the design of height 1 "
                              << d.heights[0];
   }
+  RecordProperty("largest_disagreement", figure(worst));
 }
 
 // Dual numbers carried through the model's own template give the closed
@@ -321,19 +332,22 @@ TEST(TrussDerivatives, ValuesAreTheSinglePrecisionModelsToItsRounding) {
   // stops at a residual of 1e-12, the double one at the root.
   EXPECT_LT(worst_weight, 5e-4);
   EXPECT_LT(worst, 3e-5);
-  RecordProperty("largest_relative_difference_weight", std::to_string(worst_weight));
-  RecordProperty("largest_relative_difference_other", std::to_string(worst));
+  RecordProperty("largest_relative_difference_weight", figure(worst_weight));
+  RecordProperty("largest_relative_difference_other", figure(worst));
 }
 
 TEST(TrussDerivatives, AgreeWithCentralDifferencesOnWellShapedDesigns) {
   std::mt19937 rng(23);
   std::vector<truss::DesignD> designs;
   for (int n = 0; n < 20; ++n) designs.push_back(random_truss(rng));
+  double worst = 0.0;
   for (const truss::DesignD& d : designs) {
     const Agreement a = central_differences<N>(truss_outputs, truss_vector(d), truss_jacobian(truss::derivatives(d)));
+    worst = std::max(worst, a.worst);
     EXPECT_LT(a.worst, 1e-7) << "output " << a.output << " by design value " << a.variable
                              << " of the design with panel length " << d.panel_length;
   }
+  RecordProperty("largest_disagreement", figure(worst));
 }
 
 // Degenerate designs: where a guard or a branch of the model holds over the
