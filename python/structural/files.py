@@ -307,7 +307,7 @@ def _free_form_value(text, kind, path, number):
                          + ("an integer" if kind is int else "a real")) from None
 
 
-def read_truss_input(folder):
+def read_truss_input(folder: "os.PathLike[str] | str") -> "truss.Design":
     """Reads weight.inp from `folder` as latticemass reads it (lines 1-14,
     21-23, 25 and 27-34 skipped, the others free-form: a node line's label,
     x and y factor, the panel length, the truss height, a load line's label
@@ -334,7 +334,7 @@ RECOMPUTED = ("node_positions", "guards", "kinds", "reference_radius", "inner_ra
               "bar_weights", "equilibrium_residual", "sound")
 
 
-def read_truss_output(folder, design=None):
+def read_truss_output(folder: "os.PathLike[str] | str", design=None) -> "truss.TrussResult":
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
     TrussResult of one design. The members the files do not hold (RECOMPUTED:
     node_positions, guards, kinds, reference_radius, inner_radii,

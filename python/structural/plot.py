@@ -86,7 +86,7 @@ def force_colour(force):
     return COMPRESSION if force > 0 else TENSION if force < 0 else NO_FORCE
 
 
-def bar_areas(result):
+def bar_areas(result: "_truss.TrussResult") -> np.ndarray:
     """Cross-section area of each bar of a TrussResult of one design, m²: a
     rod's pi r², a tube's wall pi (2 a t + t²) from its inner radius a
     (inner_radii)."""
@@ -106,8 +106,8 @@ def _force_scale(values):
     return colors.Normalize(-top, top), cmap
 
 
-def truss(design, result, ax=None, bar_numbers=False, node_numbers=False, forces=False,
-          colour="force"):
+def truss(design, result, ax=None, bar_numbers: bool = False, node_numbers: bool = False,
+          forces: bool = False, colour: str = "force") -> TrussPicture:
     """Draws the truss of `result` (a TrussResult of one design): each bar
     from its end nodes' positions, as wide as its cross-section (the
     diameter of a solid rod of the bar's area: a rod's own diameter, a
@@ -303,7 +303,7 @@ def _deflection(heights, widths):
     return np.array(y), np.array(theta)
 
 
-def beam(design, result, figure=None, tolerance=1e-6):
+def beam(design, result, figure=None, tolerance: float = 1e-6) -> BeamPicture:
     """Draws the beam of `design` (a structural.beam.Design of one) and its
     result (a BeamResult of one design) in four views: the elevation to
     scale (heights), the plan (widths, on their own vertical scale so that
@@ -375,6 +375,8 @@ def beam(design, result, figure=None, tolerance=1e-6):
     y, theta = _deflection(heights, widths)
     allowed = float(_beam.ALLOWABLE_DEFLECTION)
     xs, ys = [], []
+    quiet = np.errstate(invalid="ignore", over="ignore")
+    quiet.__enter__()
     for k in range(_beam.SEGMENTS):  # cubic between the segment ends
         s = np.linspace(0, 1, 21)
         h00, h10 = 2 * s**3 - 3 * s**2 + 1, s**3 - 2 * s**2 + s
@@ -382,6 +384,7 @@ def beam(design, result, figure=None, tolerance=1e-6):
         xs.append(k * length + s * length)
         ys.append(h00 * y[k] + h10 * length * theta[k] + h01 * y[k + 1]
                   + h11 * length * theta[k + 1])
+    quiet.__exit__(None, None, None)
     tip_g = g[5]
     (deflection,) = deflection_ax.plot(np.concatenate(xs), -np.concatenate(ys),
                                        color=tint(tip_g), linewidth=2.5,
@@ -400,14 +403,14 @@ def beam(design, result, figure=None, tolerance=1e-6):
     deflection_ax.legend(loc="lower left", fontsize=7)
 
     names = _beam.Problem.constraint_names
-    shown = np.clip(np.where(np.isfinite(g), g, 0.0), -1.6, 1.6)
+    shown = np.clip(np.nan_to_num(g, nan=0.0, posinf=1.6, neginf=-1.6), -1.6, 1.6)
     bars = []
     for i, (name, value, clipped) in enumerate(zip(names, g, shown)):
         bar = constraints_ax.barh(i, clipped, color=tint(value), edgecolor="0.3",
                                   linewidth=0.4, height=0.75)[0]
         bars.append(bar)
         text = "NaN" if np.isnan(value) else f"{raw[i]:+.3g}"
-        beyond = abs(value) > 1.6 if np.isfinite(value) else False
+        beyond = bool(abs(value) > 1.6)  # infinities too; NaN draws no bar
         if beyond:  # inside the bar's clipped end
             constraints_ax.text(clipped - np.sign(clipped) * 0.03, i, text + " (clipped)",
                                 va="center", ha="right" if clipped > 0 else "left", fontsize=7,

@@ -162,6 +162,19 @@ def test_beam_views_to_scale_on_a_scale_centred_on_the_limit():
     assert labels[6] == "height - 20 width 1 / 20" and labels[20] == "5 - height 5 / 5"
 
 
+@pytest.mark.filterwarnings("ignore:invalid value:RuntimeWarning")  # matplotlib's, an infinite width
+def test_a_degenerate_beam_is_drawn_too():
+    design = beam.Design([0, 55, 50, -45, 40], [3, 0, 3, 3, np.inf])
+    result = design.evaluate()
+    picture = plot.beam(design, result)
+    picture.figure.canvas.draw()
+    widths = [bar.get_width() for bar in picture.constraints]
+    assert np.isnan(result.constraints[0]) and widths[0] == 0  # NaN: no bar, grey segment
+    assert to_rgba(picture.elevation[0].get_facecolor()) == to_rgba(plot.NO_VALUE)
+    assert np.isposinf(result.constraints[1]) and widths[1] == 1.6  # clipped
+    assert picture.elevation[1].get_facecolor()[0] > 0.3
+
+
 def test_pictures_refuse_a_batch_or_another_result():
     design, result = truss_case()
     batch = truss.evaluate(np.broadcast_to(design.nodes, (2, 6, 2)))
