@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
+#include <tuple>
 #include <string>
 #include <type_traits>
 
@@ -57,29 +59,45 @@ std::span<Values> records(py::array& values, const py::dtype& dtype) {
   return {static_cast<Values*>(values.mutable_data()), static_cast<std::size_t>(values.size())};
 }
 
-py::dtype values_dtype(std::size_t constraints, std::size_t itemsize, bool truss) {
-  py::list names, formats, offsets;
-  names.append("objective");
-  formats.append("f8");
-  offsets.append(0);
-  names.append("constraints");
-  formats.append(py::make_tuple("f8", py::make_tuple(constraints)));
-  offsets.append(sizeof(double));
+// The Values struct of a problem as an aligned NumPy record dtype:
+// objective, constraints and, for the truss, sound and guards. Natural
+// alignment is the struct's layout; checked against it member by member.
+template <class Values>
+py::dtype values_dtype(bool truss) {
+  py::list members;
+  members.append(py::make_tuple("objective", "f8"));
+  members.append(py::make_tuple("constraints", "f8", py::make_tuple(std::tuple_size_v<decltype(Values::constraints)>)));
   if (truss) {
-    namespace tp = structural::truss::problem;
-    names.append("sound");
-    formats.append("?");
-    offsets.append(offsetof(tp::Values, sound));
-    names.append("guards");
-    formats.append("u4");
-    offsets.append(offsetof(tp::Values, guards));
+    members.append(py::make_tuple("sound", "?"));
+    members.append(py::make_tuple("guards", "u4"));
   }
-  py::dict layout;
-  layout["names"] = names;
-  layout["formats"] = formats;
-  layout["offsets"] = offsets;
-  layout["itemsize"] = itemsize;
-  return py::dtype::from_args(layout);
+  const py::dtype dtype = py::module_::import("numpy").attr("dtype")(members, py::arg("align") = true);
+  const py::dict fields = dtype.attr("fields");
+  bool same = static_cast<std::size_t>(dtype.itemsize()) == sizeof(Values) &&
+              fields["constraints"].cast<py::tuple>()[1].cast<std::size_t>() == offsetof(Values, constraints);
+  if constexpr (requires { Values::sound; }) {
+    same = same && fields["sound"].cast<py::tuple>()[1].cast<std::size_t>() == offsetof(Values, sound) &&
+           fields["guards"].cast<py::tuple>()[1].cast<std::size_t>() == offsetof(Values, guards);
+  }
+  if (!same) throw std::logic_error("structural._models: a problem's Values is not laid out as NumPy aligns it");
+  return dtype;
+}
+
+// evaluate(x, values, threads) of a problem: one vector through the
+// library's single form, more through its batch form without the
+// interpreter lock. `single(x)` and `batch(x, values, threads)` call it.
+template <class Values, std::size_t N, class Single, class Batch>
+void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dtype, unsigned threads,
+                      Single single, Batch batch) {
+  const std::span<Values> out = records<Values>(values, dtype);
+  std::array<double, N> one;
+  const std::span<const double> in = vectors(x, out.size(), one);
+  if (out.size() == 1) {
+    out[0] = single(in.template first<N>());
+  } else {
+    py::gil_scoped_release unlocked;
+    batch(in, out, threads);
+  }
 }
 
 template <std::size_t N>
@@ -95,8 +113,6 @@ py::tuple texts(const std::array<std::string_view, N>& a) {
   for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
   return t;
 }
-
-
 }  // namespace
 
 void define_problems(py::module_ m) {
@@ -111,20 +127,14 @@ void define_problems(py::module_ m) {
     b.attr("START") = doubles(bp::START);
     b.attr("CONSTRAINT_NAMES") = texts(bp::CONSTRAINT_NAMES);
     b.attr("CONSTRAINT_SCALES") = doubles(bp::CONSTRAINT_SCALES);
-    const py::dtype dtype = values_dtype(structural::beam::CONSTRAINTS, sizeof(bp::Values), false);
+    const py::dtype dtype = values_dtype<bp::Values>(false);
     b.attr("VALUES_DTYPE") = dtype;
     b.def(
         "evaluate",
         [dtype](const py::array& x, py::array values, unsigned threads) {
-          const std::span<bp::Values> out = records<bp::Values>(values, dtype);
-          std::array<double, bp::VARIABLES> one;
-          const std::span<const double> in = vectors(x, out.size(), one);
-          if (out.size() == 1) {
-            out[0] = bp::evaluate(in.first<bp::VARIABLES>());
-          } else {
-            py::gil_scoped_release unlocked;
-            bp::evaluate(in, out, threads);
-          }
+          evaluate_vectors<bp::Values, bp::VARIABLES>(
+              x, values, dtype, threads, [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
+              [](std::span<const double> v, std::span<bp::Values> out, unsigned t) { bp::evaluate(v, out, t); });
         },
         py::arg("x"), py::arg("values"), py::arg("threads"),
         "Evaluates the vectors of the C-contiguous float64 array x (10 values each)\n"
@@ -139,7 +149,7 @@ void define_problems(py::module_ m) {
     t.attr("UPPER") = doubles(tp::UPPER);
     t.attr("START") = doubles(tp::START);
     t.attr("CONSTRAINT_NAMES") = texts(tp::CONSTRAINT_NAMES);
-    const py::dtype dtype = values_dtype(tp::CONSTRAINTS, sizeof(tp::Values), true);
+    const py::dtype dtype = values_dtype<tp::Values>(true);
     t.attr("VALUES_DTYPE") = dtype;
     const tp::Settings defaults;
     py::class_<tp::Settings>(t, "Settings", "The fixed values, bounds and margins of a truss problem.")
@@ -169,15 +179,12 @@ void define_problems(py::module_ m) {
     t.def(
         "evaluate",
         [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
-          const std::span<tp::Values> out = records<tp::Values>(values, dtype);
-          std::array<double, tp::VARIABLES> one;
-          const std::span<const double> in = vectors(x, out.size(), one);
-          if (out.size() == 1) {
-            out[0] = tp::evaluate(settings, in.first<tp::VARIABLES>());
-          } else {
-            py::gil_scoped_release unlocked;
-            tp::evaluate(settings, in, out, threads);
-          }
+          evaluate_vectors<tp::Values, tp::VARIABLES>(
+              x, values, dtype, threads,
+              [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
+              [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
+                tp::evaluate(settings, v, out, t);
+              });
         },
         py::arg("settings"), py::arg("x"), py::arg("values"), py::arg("threads"),
         "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
