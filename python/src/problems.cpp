@@ -113,6 +113,24 @@ py::tuple texts(const std::array<std::string_view, N>& a) {
   for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
   return t;
 }
+// A problem's tables in its module: VARIABLES, NAMES, LOWER, UPPER, START,
+// CONSTRAINT_NAMES and VALUES_DTYPE, which it returns.
+template <class Values, std::size_t N, std::size_t C>
+py::dtype define_tables(py::module_& m, const std::array<std::string_view, N>& names,
+                        const std::array<double, N>& lower, const std::array<double, N>& upper,
+                        const std::array<double, N>& start, const std::array<std::string_view, C>& constraint_names,
+                        bool truss) {
+  m.attr("VARIABLES") = N;
+  m.attr("NAMES") = texts(names);
+  m.attr("LOWER") = doubles(lower);
+  m.attr("UPPER") = doubles(upper);
+  m.attr("START") = doubles(start);
+  m.attr("CONSTRAINT_NAMES") = texts(constraint_names);
+  const py::dtype dtype = values_dtype<Values>(truss);
+  m.attr("VALUES_DTYPE") = dtype;
+  return dtype;
+}
+
 }  // namespace
 
 void define_problems(py::module_ m) {
@@ -120,15 +138,9 @@ void define_problems(py::module_ m) {
   {
     namespace bp = structural::beam::problem;
     py::module_ b = m.def_submodule("beam");
-    b.attr("VARIABLES") = bp::VARIABLES;
-    b.attr("NAMES") = texts(bp::NAMES);
-    b.attr("LOWER") = doubles(bp::LOWER);
-    b.attr("UPPER") = doubles(bp::UPPER);
-    b.attr("START") = doubles(bp::START);
-    b.attr("CONSTRAINT_NAMES") = texts(bp::CONSTRAINT_NAMES);
+    const py::dtype dtype =
+        define_tables<bp::Values>(b, bp::NAMES, bp::LOWER, bp::UPPER, bp::START, bp::CONSTRAINT_NAMES, false);
     b.attr("CONSTRAINT_SCALES") = doubles(bp::CONSTRAINT_SCALES);
-    const py::dtype dtype = values_dtype<bp::Values>(false);
-    b.attr("VALUES_DTYPE") = dtype;
     b.def(
         "evaluate",
         [dtype](const py::array& x, py::array values, unsigned threads) {
@@ -143,14 +155,8 @@ void define_problems(py::module_ m) {
   {
     namespace tp = structural::truss::problem;
     py::module_ t = m.def_submodule("truss");
-    t.attr("VARIABLES") = tp::VARIABLES;
-    t.attr("NAMES") = texts(tp::NAMES);
-    t.attr("LOWER") = doubles(tp::LOWER);
-    t.attr("UPPER") = doubles(tp::UPPER);
-    t.attr("START") = doubles(tp::START);
-    t.attr("CONSTRAINT_NAMES") = texts(tp::CONSTRAINT_NAMES);
-    const py::dtype dtype = values_dtype<tp::Values>(true);
-    t.attr("VALUES_DTYPE") = dtype;
+    const py::dtype dtype =
+        define_tables<tp::Values>(t, tp::NAMES, tp::LOWER, tp::UPPER, tp::START, tp::CONSTRAINT_NAMES, true);
     const tp::Settings defaults;
     py::class_<tp::Settings>(t, "Settings", "The fixed values, bounds and margins of a truss problem.")
         .def(py::init([](float panel_length, float height, const py::array& loads, double min_length,
