@@ -15,6 +15,7 @@
 #include <span>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 #include <string>
 #include <type_traits>
 
@@ -113,6 +114,17 @@ py::tuple texts(const std::array<std::string_view, N>& a) {
   for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
   return t;
 }
+// One vector (float64, any stride) evaluated with the single form into a
+// new 0-d array of `dtype`, for the package's lean path.
+template <class Values, std::size_t N, class Single>
+py::array evaluate_one(const py::array& x, const py::dtype& dtype, Single single) {
+  std::array<double, N> one;
+  const std::span<const double> in = vectors(x, 1, one);
+  py::array values(dtype, std::vector<py::ssize_t>{});
+  *static_cast<Values*>(values.mutable_data()) = single(in.template first<N>());
+  return values;
+}
+
 // A problem's tables in its module: VARIABLES, NAMES, LOWER, UPPER, START,
 // CONSTRAINT_NAMES and VALUES_DTYPE, which it returns.
 template <class Values, std::size_t N, std::size_t C>
@@ -151,6 +163,13 @@ void define_problems(py::module_ m) {
         py::arg("x"), py::arg("values"), py::arg("threads"),
         "Evaluates the vectors of the C-contiguous float64 array x (10 values each)\n"
         "into the records of VALUES_DTYPE `values`, one per vector.");
+    b.def(
+        "evaluate_one",
+        [dtype](const py::array& x) {
+          return evaluate_one<bp::Values, bp::VARIABLES>(
+              x, dtype, [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); });
+        },
+        py::arg("x"), "One vector of 10 float64 values into a new 0-d record of VALUES_DTYPE.");
   }
   {
     namespace tp = structural::truss::problem;
@@ -178,22 +197,31 @@ void define_problems(py::module_ m) {
              }),
              py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("min_length"),
              py::arg("max_length"), py::arg("height_margin"), py::arg("step_margin"),
-             py::arg("clearance_margin"), py::arg("shape_margin"));
+             py::arg("clearance_margin"), py::arg("shape_margin"))
+        // A method, so that the package calls it bound, without a frame of
+        // its own on the lean path.
+        .def(
+            "evaluate",
+            [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
+              evaluate_vectors<tp::Values, tp::VARIABLES>(
+                  x, values, dtype, threads,
+                  [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
+                  [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
+                    tp::evaluate(settings, v, out, t);
+                  });
+            },
+            py::arg("x"), py::arg("values"), py::arg("threads"),
+            "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
+            "under these settings into the records of VALUES_DTYPE `values`, one per vector.")
+        .def(
+            "evaluate_one",
+            [dtype](const tp::Settings& settings, const py::array& x) {
+              return evaluate_one<tp::Values, tp::VARIABLES>(
+                  x, dtype, [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); });
+            },
+            py::arg("x"), "One vector of 12 float64 values into a new 0-d record of VALUES_DTYPE.");
     t.attr("DEFAULT_MARGINS") = py::make_tuple(defaults.height_margin, defaults.step_margin,
                                                defaults.clearance_margin, defaults.shape_margin);
     t.attr("DEFAULT_MIN_LENGTH") = defaults.min_length;
-    t.def(
-        "evaluate",
-        [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
-          evaluate_vectors<tp::Values, tp::VARIABLES>(
-              x, values, dtype, threads,
-              [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
-              [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
-                tp::evaluate(settings, v, out, t);
-              });
-        },
-        py::arg("settings"), py::arg("x"), py::arg("values"), py::arg("threads"),
-        "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
-        "under `settings` into the records of VALUES_DTYPE `values`, one per vector.");
   }
 }
