@@ -3,17 +3,17 @@
 
 Minimises the volume of the five-segment beam of stepspan over its five
 heights and five widths, subject to its 21 constraints (each zero or negative
-when met), from the example design of examples/beam/BeamIn.txt. It runs the
-optimisation in-process with the exact derivatives of structural.beam.derivatives
-(the model in double precision), then with finite differences of
-structural.beam.evaluate, and through the program and its files with
-structural.files.run_stepspan, one run per design. All reach the same optimum:
-a driver can move between them.
+when met), from the example design of examples/beam/BeamIn.txt, as the problem object
+structural.beam.Problem states it (box, start, the constraints each divided
+by its scale). It runs the optimisation in-process with the problem's exact
+Jacobian (Problem.jacobian, from the model in double precision), then with
+finite differences of structural.beam.evaluate, and through the program and
+its files with structural.files.run_stepspan, one run per design. All reach
+the same optimum: a driver can move between them.
 
-Exact derivatives. structural.beam.derivatives gives the volume and the
-constraints of the same formulas evaluated in double precision, with their
-partial derivatives by the ten sizes: SLSQP gets a smooth function and its
-exact Jacobian, one model call per iteration.
+Exact derivatives. Problem.minimize_arguments(scaled=True) hands SLSQP the
+volume and the scaled constraints with their exact Jacobian, the variables
+relative to the start: one evaluation and one Jacobian per iteration.
 
 Finite differences. The programs and evaluate work in single precision: a design value is
 rounded to a float32 (about 7 significant digits) before the model sees it,
@@ -40,12 +40,13 @@ from scipy.optimize import minimize
 import structural
 from structural import beam, files
 
-START_HEIGHTS = (60.0, 55.0, 50.0, 45.0, 40.0)
-START_WIDTHS = (3.0, 3.0, 3.0, 3.0, 3.0)
 STEP = 1e-3  # relative central-difference step; see the module's text
-# A constraint counts as active within this distance of its limit (the
-# normalised ones are fractions of the limit, the others lengths).
+# A constraint counts as active within this distance of its limit, each over
+# its scale (structural.beam.Problem.constraint_scales).
 ACTIVE = 1e-4
+
+
+PROBLEM = beam.Problem()
 
 
 def in_process(designs):
@@ -76,30 +77,11 @@ def through_files(folder, program=None, runs=4):
     return evaluate
 
 
-class _Exact:
-    """Value and exact Jacobian of the volume and constraints of the model in
-    double precision at one design, from one call of structural.beam.derivatives."""
-
-    def __init__(self):
-        self.key = None
-        self.designs = 0
-        self.batches = 0
-
-    def at(self, x):
-        x = np.asarray(x, np.float64)
-        if self.key != x.tobytes():
-            d = beam.derivatives(x[:5], x[5:])
-            self.designs += 1
-            self.batches += 1
-            self.value = np.concatenate([[d.volume], d.constraints])
-            self.jacobian = np.vstack([d.d_volume[None, :], d.d_constraints])
-            self.key = x.tobytes()
-        return self.value, self.jacobian
-
-
-class _Model:
-    """Value and central-difference Jacobian of the volume and constraints at
-    one design, from one batch; SLSQP asks for each at the same point."""
+class _Differences:
+    """A stand-in for the problem's evaluate and jacobian: the volume and the
+    constraints over the problem's scales from `evaluate`, the Jacobian from
+    central differences, all from one batch per design; SLSQP asks for each
+    at the same point."""
 
     def __init__(self, evaluate, step):
         self.evaluate, self.step = evaluate, step
@@ -117,55 +99,55 @@ class _Model:
             self.designs += len(batch)
             self.batches += 1
             width = (plus.diagonal() - minus.diagonal()).astype(np.float64)  # steps as stored
-            values = np.column_stack([volume, constraints]).astype(np.float64)
+            scales = np.concatenate([[1.0], PROBLEM.constraint_scales])
+            values = np.column_stack([volume, constraints]).astype(np.float64) / scales
             self.value = values[0]
             self.jacobian = ((values[1:11] - values[11:21]) / width[:, None]).T
             self.key = x32.tobytes()
         return self.value, self.jacobian
 
 
-# SLSQP does best with quantities of order one. The sizes are taken relative
-# to the start design, the volume relative to the start's volume, and the
-# constraints in length units relative to their bound's constant: height - 20
-# width over 20, 1 - width over 1, 5 - height over 5.
-CONSTRAINT_SCALE = np.array([1.0] * 6 + [1 / 20] * 5 + [1.0] * 5 + [1 / 5] * 5)
+def _difference_arguments(model, start):
+    """minimize's arguments as Problem.minimize_arguments(scaled=True) lays
+    them out, over the finite differences of `model`."""
+    s = PROBLEM.variable_scales
+    volume = model.at(start)[0][0]
+    return {"fun": lambda u: model.at(u * s)[0][0] / volume,
+            "x0": start / s,
+            "jac": lambda u: model.at(u * s)[1][0] * s / volume,
+            "bounds": list(zip(PROBLEM.lower / s, PROBLEM.upper / s)),
+            "constraints": [{"type": "ineq", "fun": lambda u: -model.at(u * s)[0][1:],
+                             "jac": lambda u: -model.at(u * s)[1][1:] * s}]}
 
 
 def optimise(evaluate=None, step=STEP, start=None):
-    """SLSQP from the example design (or `start`, ten sizes) with the exact
-    derivatives, or with central differences of `evaluate` when given;
-    returns a dict of the optimum."""
-    model = _Exact() if evaluate is None else _Model(evaluate, step)
-    start = np.array(START_HEIGHTS + START_WIDTHS if start is None else start, np.float64)
-    volume = model.at(start)[0][0]
-    g = CONSTRAINT_SCALE
-
-    def fun(u):
-        return model.at(u * start)[0][0] / volume
-
-    def fun_jac(u):
-        return model.at(u * start)[1][0] * start / volume
-
-    def cons(u):
-        return -model.at(u * start)[0][1:] * g
-
-    def cons_jac(u):
-        return -model.at(u * start)[1][1:] * start * g[:, None]
-
+    """SLSQP from the example design (or `start`, ten sizes) with the
+    problem's exact Jacobian, or with central differences of `evaluate` when
+    given; returns a dict of the optimum."""
+    start = PROBLEM.x0 if start is None else np.asarray(start, np.float64)
+    if evaluate is None:
+        arguments = PROBLEM.minimize_arguments(start, scaled=True)
+        # One model call (structural.beam.derivatives) gives the values and
+        # the Jacobian at a point: count the points asked for.
+        points = set()
+        for key in ("fun", "jac"):
+            arguments[key] = (lambda f: lambda u: points.add(u.tobytes()) or f(u))(arguments[key])
+    else:
+        model = _Differences(evaluate, step)
+        arguments = _difference_arguments(model, start)
     began = time.perf_counter()
-    found = minimize(fun, np.ones(10), jac=fun_jac, method="SLSQP",
-                     constraints=[{"type": "ineq", "fun": cons, "jac": cons_jac}],
-                     bounds=[(1.0 / s, 100.0 / s) for s in start[:5]]
-                     + [(0.1 / s, 10.0 / s) for s in start[5:]],
-                     options={"maxiter": 100, "ftol": 1e-6})
+    found = minimize(**arguments, method="SLSQP", options={"maxiter": 100, "ftol": 1e-6})
     seconds = time.perf_counter() - began
-    x = found.x * start
-    value, _ = model.at(x)
-    if evaluate is None:  # the values as the program gives them
-        value = np.concatenate(in_process(np.float32(x)[None, :]), axis=None)
-    return {"x": np.float32(x), "volume": value[0], "constraints": value[1:],
+    x = found.x * PROBLEM.variable_scales
+    # The values as the program gives them.
+    volume, constraints = (v[0] for v in in_process(np.float32(x)[None, :]))
+    if evaluate is None:
+        designs = batches = len(points)
+    else:
+        designs, batches = model.designs, model.batches
+    return {"x": np.float32(x), "volume": volume, "constraints": constraints,
             "success": found.success, "message": found.message, "iterations": found.nit,
-            "designs": model.designs, "batches": model.batches, "seconds": seconds}
+            "designs": designs, "batches": batches, "seconds": seconds}
 
 
 def report(title, optimum):
@@ -175,7 +157,8 @@ def report(title, optimum):
           f"{optimum['seconds']:.3f} s ({optimum['message']})")
     print("  heights " + " ".join(f"{v:.6g}" for v in x[:5]))
     print("  widths  " + " ".join(f"{v:.6g}" for v in x[5:]))
-    active = [f"{name} ({g:+.1e})" for name, g in zip(beam.CONSTRAINT_NAMES, optimum["constraints"])
+    scaled = optimum["constraints"] / PROBLEM.constraint_scales
+    active = [f"{name} ({g:+.1e})" for name, g in zip(PROBLEM.constraint_names, scaled)
               if g > -ACTIVE]
     print("  active: " + ", ".join(active))
 

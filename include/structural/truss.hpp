@@ -121,6 +121,20 @@ struct Result {
                                               // the lower limit; rod: 0
   std::array<float, BARS_COUNT> bar_weights;  // kg; weight is their sum, added
                                               // in bar order in single precision
+  // Soundness (not in the program's files): the largest force left over at
+  // a node (all of it at nodes 1 to 13, the y part at node 15, none at the
+  // pinned node 14) by the forces, loads and bar directions, over the largest
+  // |force|; about 1e-7 when the forces balance, of order one when they do
+  // not. 0 when every force and load is 0, NaN when a force is NaN.
+  float equilibrium_residual;
+  // True exactly when the shape conditions under which the forces are the
+  // truss's statics hold (docs/models.md, "Soundness": design nodes above
+  // the chord, x strictly decreasing along nodes 3, 5, ..., 15,
+  // each panel's chord node below its shaped-chord bar, no flat triangle),
+  // no guard replaced a value (tip_on_chord, lever_floor, area_floor,
+  // length_floor; vertical_angle and tube_unsettled replace none) and the
+  // weight and forces are finite.
+  bool sound;
 };
 
 // First and second end node of bars 1 to 27 (1-based node numbers). Bars 1

@@ -28,6 +28,9 @@
 
 namespace py = pybind11;
 
+// The problem objects' entry points (problems.cpp).
+void define_problems(py::module_ m);
+
 namespace {
 
 // The dtypes below describe the structs as NumPy sees memory; that only holds
@@ -284,6 +287,8 @@ void define_truss(py::module_& m) {
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
           {"inner_radii", offsetof(truss::Result, inner_radii), "f4", {truss::BARS_COUNT}},
           {"bar_weights", offsetof(truss::Result, bar_weights), "f4", {truss::BARS_COUNT}},
+          {"equilibrium_residual", offsetof(truss::Result, equilibrium_residual), "f4", {}},
+          {"sound", offsetof(truss::Result, sound), "?", {}},
       },
       sizeof(truss::Result));
   m.attr("DESIGN_DTYPE") = design;
@@ -325,4 +330,5 @@ PYBIND11_MODULE(_models, m) {
   py::module_ truss = m.def_submodule("truss");
   define_truss(truss);
   define_derivatives(beam, truss);
+  define_problems(m.def_submodule("problems"));
 }

@@ -126,3 +126,6 @@ def derivatives(heights, widths, threads=None):
     _beam.derivatives(h, w, results,
                       thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
     return BeamDerivatives._from_records(records)
+
+
+from ._problems import BeamProblem as Problem  # noqa: E402  (the problem needs this module's names)

@@ -106,10 +106,18 @@ class TrussResult(BatchResult):
     reference_radius  (...)          largest rod radius of the first sizing pass, m
     inner_radii       (..., 27)      tube: its inner radius as sized, m; rod: 0
     bar_weights       (..., 27)      weight per bar, kg; weight is their sum in bar order
+    equilibrium_residual (...)       largest force left over at a node by the forces
+                                     and loads, over the largest |force| (about 1e-7
+                                     when they balance)
+    sound             (...)          bool: the four shape conditions of the statics
+                                     hold, no guard replaced a value (vertical_angle
+                                     and tube_unsettled replace none) and the weight
+                                     and forces are finite
     """
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",
-               "reference_radius", "inner_radii", "bar_weights")
+               "reference_radius", "inner_radii", "bar_weights", "equilibrium_residual",
+               "sound")
     __slots__ = ()
 
 
@@ -191,3 +199,6 @@ def derivatives(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, thread
     _truss.derivatives(*rows, results,
                        thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
     return TrussDerivatives._from_records(records)
+
+
+from ._problems import TrussProblem as Problem  # noqa: E402  (the problem needs this module's names)

@@ -175,7 +175,8 @@ bool same(const beam::Result& a, const beam::Result& b) {
 bool same(const truss::Result& a, const truss::Result& b) {
   auto eq = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
   bool ok = eq(a.weight, b.weight) && eq(a.min_length, b.min_length) && eq(a.max_length, b.max_length) &&
-            eq(a.reference_radius, b.reference_radius) && a.guards == b.guards && a.kinds == b.kinds;
+            eq(a.reference_radius, b.reference_radius) && a.guards == b.guards && a.kinds == b.kinds &&
+            eq(a.equilibrium_residual, b.equilibrium_residual) && a.sound == b.sound;
   for (int j = 0; j < truss::ANGLES_COUNT; ++j) ok = ok && eq(a.angles[j], b.angles[j]);
   for (int i = 0; i < truss::BARS_COUNT; ++i)
     ok = ok && eq(a.forces[i], b.forces[i]) && eq(a.radii[i], b.radii[i]) && eq(a.lengths[i], b.lengths[i]);
