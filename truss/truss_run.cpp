@@ -4,14 +4,10 @@
 
 #include "records/free_form_reader.hpp"
 #include "records/free_form_writer.hpp"
+#include "truss/truss_model.hpp"
 #include "truss/result_files.hpp"
 
 namespace structural::truss::detail {
-
-// The library's model alone, without the soundness members the files do
-// not hold, in the standard floating-point environment
-// (library/evaluate_one.hpp).
-Result evaluate_for_files(const Design& design) noexcept;
 
 namespace {
 
@@ -65,8 +61,10 @@ int run_latticemass() {
   read_truss_input(file, design);
   file.close();
 
-  // The files hold no soundness members: the model alone, at its own cost.
-  const Result result = evaluate_for_files(design);
+  // The model alone: the files hold no soundness members. The program runs
+  // in the floating-point environment it started in, the standard one, so it
+  // needs none of the library's entry points' guard.
+  const Result result = evaluate_model(design);
 
   // The bar radii records end weight.out and make up barradii.out.
   records::RecordBuffer radii;
