@@ -32,11 +32,6 @@ TRUSS_OUTPUTS = ("weight.out", "trussplot.out", "barradii.out")
 # one found beside the package and of the search path.
 PROGRAM_VARIABLES = {"stepspan": "STRUCTURAL_STEPSPAN", "latticemass": "STRUCTURAL_LATTICEMASS"}
 
-# Truss node at each point of the plot path (trussplot.out, Result.outline).
-OUTLINE_NODES = np.array([3, 1, 2, 3, 5, 2, 4, 5, 7, 4, 6, 7, 9, 6, 8, 9, 11, 8, 10, 11,
-                          13, 10, 12, 13, 15, 12, 14, 15], dtype=np.int32)
-OUTLINE_NODES.flags.writeable = False
-
 
 class ProgramError(RuntimeError):
     """A program run that did not end with status 0 and silent output: its
@@ -245,7 +240,7 @@ def read_truss_output(folder, design=None):
     if design is not None:
         design = _single(design, truss)
         positions = np.empty((truss.NODES, 2), dtype=np.float32)
-        positions[OUTLINE_NODES - 1] = outline * np.float32([1, -1])
+        positions[truss.OUTLINE_NODES - 1] = outline * np.float32([1, -1])
         positions *= np.array([design.panel_length, design.height], dtype=np.float32)
     return truss.TrussResult((), node_positions=positions, outline=outline, guards=None,
                              kinds=None, reference_radius=None,
