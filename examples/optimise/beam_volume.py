@@ -20,14 +20,18 @@ value and all 20 perturbed designs go to the model in one batch of 21.
 
     python3 examples/optimise/beam_volume.py [--picture FILE] [--no-files]
 """
+from __future__ import annotations
+
 import argparse
 import concurrent.futures
 import pathlib
 import sys
 import tempfile
 import time
+from typing import Any, Callable, Optional, Sequence
 
 import numpy as np
+import numpy.typing as npt
 from scipy.optimize import minimize
 
 import structural
@@ -40,28 +44,32 @@ STEP = 1e-3  # relative central-difference step; see the module's text
 # normalised ones are fractions of the limit, the others lengths).
 ACTIVE = 1e-4
 
+Array = npt.NDArray[Any]
+# An evaluator: volumes (n,) and constraints (n, 21) of designs (n, 10).
+Evaluator = Callable[[Array], tuple[Array, Array]]
 
-def in_process(designs):
+
+def in_process(designs: Array) -> tuple[Array, Array]:
     """Volumes and constraints of designs of shape (n, 10), in-process."""
     result = beam.evaluate(designs[:, :5], designs[:, 5:])
     return result.volume, result.constraints
 
 
-def through_files(folder, program=None, runs=4):
+def through_files(folder: pathlib.Path, program: Optional[str] = None, runs: int = 4) -> Evaluator:
     """An evaluator like in_process that runs stepspan once per design through
     BeamIn.txt and BeamOut.txt, `runs` at a time, each in its own folder
     under `folder`."""
     folders = [pathlib.Path(folder) / f"run{i}" for i in range(runs)]
 
-    def run(i, design):
+    def run(i: int, design: Array) -> beam.BeamResult:
         return files.run_stepspan(beam.Design(design[:5], design[5:]), folders[i % runs],
                                   program=program)
 
-    def evaluate(designs):
+    def evaluate(designs: Array) -> tuple[Array, Array]:
         # Each thread keeps to its own folder: designs i, i + runs, ...
         with concurrent.futures.ThreadPoolExecutor(runs) as pool:
             chunks = pool.map(lambda i: [run(i, d) for d in designs[i::runs]], range(runs))
-            results = [None] * len(designs)
+            results: list[Any] = [None] * len(designs)
             for i, chunk in enumerate(chunks):
                 results[i::runs] = chunk
         return (np.array([r.volume for r in results]),
@@ -73,14 +81,16 @@ class _Model:
     """Value and central-difference Jacobian of the volume and constraints at
     one design, from one batch; SLSQP asks for each at the same point."""
 
-    def __init__(self, evaluate, step):
+    def __init__(self, evaluate: Evaluator, step: float) -> None:
         self.evaluate, self.step = evaluate, step
-        self.key = None
+        self.key: Optional[bytes] = None
+        self.value = np.zeros(22)
+        self.jacobian = np.zeros((22, 10))
         self.designs = 0  # designs evaluated
         self.batches = 0  # calls of the model
 
-    def at(self, x):
-        x32 = np.float32(x)
+    def at(self, x: Array) -> tuple[Array, Array]:
+        x32 = np.asarray(x, np.float32)
         if self.key != x32.tobytes():
             h = np.float32(self.step) * np.maximum(np.abs(x32), np.float32(1e-3))
             plus, minus = x32 + np.diag(h), x32 - np.diag(h)
@@ -103,24 +113,24 @@ class _Model:
 CONSTRAINT_SCALE = np.array([1.0] * 6 + [1 / 20] * 5 + [1.0] * 5 + [1 / 5] * 5)
 
 
-def optimise(evaluate, step=STEP):
+def optimise(evaluate: Evaluator, step: float = STEP) -> dict[str, Any]:
     """SLSQP from the example design; returns a dict of the optimum."""
     model = _Model(evaluate, step)
     start = np.array(START_HEIGHTS + START_WIDTHS)
     volume = model.at(start)[0][0]
     g = CONSTRAINT_SCALE
 
-    def fun(u):
-        return model.at(u * start)[0][0] / volume
+    def fun(u: Array) -> float:
+        return float(model.at(u * start)[0][0] / volume)
 
-    def fun_jac(u):
-        return model.at(u * start)[1][0] * start / volume
+    def fun_jac(u: Array) -> Array:
+        return np.asarray(model.at(u * start)[1][0] * start / volume)
 
-    def cons(u):
-        return -model.at(u * start)[0][1:] * g
+    def cons(u: Array) -> Array:
+        return np.asarray(-model.at(u * start)[0][1:] * g)
 
-    def cons_jac(u):
-        return -model.at(u * start)[1][1:] * start * g[:, None]
+    def cons_jac(u: Array) -> Array:
+        return np.asarray(-model.at(u * start)[1][1:] * start * g[:, None])
 
     began = time.perf_counter()
     found = minimize(fun, np.ones(10), jac=fun_jac, method="SLSQP",
@@ -131,12 +141,12 @@ def optimise(evaluate, step=STEP):
     seconds = time.perf_counter() - began
     x = found.x * start
     value, _ = model.at(x)
-    return {"x": np.float32(x), "volume": value[0], "constraints": value[1:],
+    return {"x": x.astype(np.float32), "volume": value[0], "constraints": value[1:],
             "success": found.success, "message": found.message, "iterations": found.nit,
             "designs": model.designs, "batches": model.batches, "seconds": seconds}
 
 
-def report(title, optimum):
+def report(title: str, optimum: dict[str, Any]) -> None:
     x = optimum["x"]
     print(f"{title}: volume {optimum['volume']:.6f} after {optimum['iterations']} iterations, "
           f"{optimum['batches']} model calls, {optimum['designs']} designs, "
@@ -148,8 +158,8 @@ def report(title, optimum):
     print("  active: " + ", ".join(active))
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(argv: Optional[Sequence[str]] = None) -> dict[str, Any]:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--picture", default="beam_volume.png",
                         help="where to save the picture of the optimum (default %(default)s)")
     parser.add_argument("--no-files", action="store_true",

@@ -22,12 +22,16 @@ the model in one batch of 25.
 
     python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--picture FILE]
 """
+from __future__ import annotations
+
 import argparse
 import sys
 import time
 import warnings
+from typing import Any, Optional, Sequence
 
 import numpy as np
+import numpy.typing as npt
 from scipy.optimize import minimize
 
 import structural
@@ -44,14 +48,17 @@ class _Model:
     """Weight and shortest bar with their central-difference gradients at one
     design, from one batch; SLSQP asks for each at the same point."""
 
-    def __init__(self, step):
+    def __init__(self, step: float) -> None:
         self.step = step
-        self.key = None
+        self.key: Optional[bytes] = None
+        self.value = np.zeros(2)
+        self.gradient = np.zeros((2, 12))
         self.designs = 0
         self.batches = 0
 
-    def at(self, x):
-        x32 = np.float32(x)
+    def at(self, x: npt.NDArray[np.float64]
+           ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
+        x32 = np.asarray(x, np.float32)
         if self.key != x32.tobytes():
             h = np.float32(self.step) * np.maximum(np.abs(x32), np.float32(1e-2))
             plus, minus = x32 + np.diag(h), x32 - np.diag(h)
@@ -67,7 +74,8 @@ class _Model:
         return self.value, self.gradient
 
 
-def optimise(start, min_length=MIN_LENGTH, step=STEP):
+def optimise(start: npt.NDArray[np.float64], min_length: float = MIN_LENGTH,
+             step: float = STEP) -> dict[str, Any]:
     """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6)."""
     model = _Model(step)
     began = time.perf_counter()
@@ -79,7 +87,7 @@ def optimise(start, min_length=MIN_LENGTH, step=STEP):
             constraints=[{"type": "ineq", "fun": lambda x: model.at(x)[0][1] - min_length,
                           "jac": lambda x: model.at(x)[1][1]}],
             bounds=list(zip(LOWER, UPPER)), options={"maxiter": 200, "ftol": 1e-6})
-    nodes = np.float32(np.clip(found.x, LOWER, UPPER)).reshape(6, 2)
+    nodes = np.clip(found.x, LOWER, UPPER).astype(np.float32).reshape(6, 2)
     result = truss.evaluate(nodes)
     return {"nodes": nodes, "result": result, "weight": float(result.weight),
             "min_length": float(result.min_length),
@@ -89,8 +97,8 @@ def optimise(start, min_length=MIN_LENGTH, step=STEP):
             "seconds": time.perf_counter() - began}
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(argv: Optional[Sequence[str]] = None) -> tuple[dict[str, Any], list[dict[str, Any]]]:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--starts", type=int, default=8,
                         help="starts: the example design and N - 1 random ones (default %(default)s)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the random starts")
@@ -115,7 +123,7 @@ def main(argv=None):
               f"{optimum['designs']} designs, {optimum['seconds']:.3f} s"
               + ("" if optimum["feasible"] else " (infeasible)") + f" ({optimum['message']})")
     feasible = [o for o in optima if o["feasible"]]
-    best = min(feasible, key=lambda o: o["weight"])
+    best = min(feasible, key=lambda o: float(o["weight"]))
     print(f"best: weight {best['weight']:.5f} kg ({best['weight'] / float(example.weight) - 1:+.1%} "
           f"on the example), shortest bar {best['min_length']:.4f} m")
     print("  design nodes (x, y factors): "

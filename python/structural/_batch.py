@@ -262,6 +262,12 @@ def allocate(result_dtype: np.dtype[Any], shape: tuple[int, ...]
 _Result = TypeVar("_Result", bound="BatchResult")
 
 
+def _member_property(field: str) -> property:
+    def get(self: BatchResult) -> npt.NDArray[Any] | None:
+        return self._member(field)
+    return property(get)
+
+
 class BatchResult:
     """Named arrays over a batch of designs, each of shape `shape` followed by
     the member's own dimensions. Index it like an array over the batch to get
@@ -277,7 +283,7 @@ class BatchResult:
     def __init_subclass__(cls, **kwargs: Any) -> None:
         super().__init_subclass__(**kwargs)
         for field in cls._fields:
-            setattr(cls, field, property(lambda self, f=field: self._member(f)))
+            setattr(cls, field, _member_property(field))
 
     def __init__(self, shape: Iterable[int], **members: npt.NDArray[Any] | None) -> None:
         self._shape = tuple(shape)
@@ -299,7 +305,7 @@ class BatchResult:
 
     def _member(self, field: str) -> npt.NDArray[Any] | None:
         if self._records is not None:
-            return self._records[field]  # type: ignore[no-any-return]
+            return self._records[field]
         assert self._members is not None
         return self._members[field]
 

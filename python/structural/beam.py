@@ -59,7 +59,7 @@ class BeamResult(BatchResult):
     constraints: npt.NDArray[np.float32]
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, init=False)
 class Design:
     """One beam design, or a batch of them: heights and widths of segments 1
     to 5 from the clamped end, as single-precision arrays of shape (..., 5),
@@ -67,9 +67,9 @@ class Design:
     heights: npt.NDArray[np.float32]
     widths: npt.NDArray[np.float32]
 
-    def __post_init__(self) -> None:
-        for member in _MEMBERS:
-            object.__setattr__(self, member.name, convert(getattr(self, member.name), member))
+    def __init__(self, heights: npt.ArrayLike, widths: npt.ArrayLike) -> None:
+        for member, value in zip(_MEMBERS, (heights, widths)):
+            object.__setattr__(self, member.name, convert(value, member))
 
     def evaluate(self, threads: Optional[int] = None) -> BeamResult:
         return evaluate(self.heights, self.widths, threads=threads)

@@ -14,14 +14,21 @@ decimals in BeamOut.txt, seven significant digits in weight.out and
 barradii.out, five decimals in trussplot.out). A field of asterisks (a value
 too wide for it) reads as NaN.
 """
+from __future__ import annotations
+
 import os
 import pathlib
 import shutil
 import subprocess
+from typing import Any, Optional, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import beam, truss
+
+# A folder or file: a path or its text.
+_Path = Union[str, "os.PathLike[str]"]
 
 BEAM_INPUT = "BeamIn.txt"
 BEAM_OUTPUT = "BeamOut.txt"
@@ -39,7 +46,7 @@ class ProgramError(RuntimeError):
     the signal number when a signal ended it), `message` the program's error
     line ("" when it printed none)."""
 
-    def __init__(self, program, folder, status, message):
+    def __init__(self, program: _Path, folder: _Path, status: int, message: str) -> None:
         self.program = str(program)
         self.folder = str(folder)
         self.status = status
@@ -52,7 +59,7 @@ class ResultFileError(ValueError):
     """A result file that does not hold what the program writes."""
 
 
-def _real_text(value, name):
+def _real_text(value: Any, name: str) -> str:
     """The shortest decimal that reads back as the single-precision `value`."""
     value = np.float32(value)
     if not np.isfinite(value):
@@ -67,7 +74,7 @@ def _real_text(value, name):
 _MEMBER_NDIM = {"heights": 1, "widths": 1, "nodes": 2, "panel_length": 0, "height": 0, "loads": 1}
 
 
-def _single(design, kind):
+def _single(design: Any, kind: Any) -> Any:
     """`design` (a Design, or anything with its members) as a Design of one."""
     if not isinstance(design, kind.Design):
         members = [f.name for f in kind.Design.__dataclass_fields__.values()]
@@ -78,7 +85,7 @@ def _single(design, kind):
     return design
 
 
-def write_beam_input(design, folder):
+def write_beam_input(design: Any, folder: _Path) -> pathlib.Path:
     """Writes BeamIn.txt for a structural.beam.Design into `folder`: the count
     10, then the five heights and the five widths, one labelled value a line.
     Returns the file's path."""
@@ -108,7 +115,7 @@ Written by structural.files.
 DESIGN NODES: label, x factor, y factor"""
 
 
-def write_truss_input(design, folder):
+def write_truss_input(design: Any, folder: _Path) -> pathlib.Path:
     """Writes weight.inp for a structural.truss.Design into `folder`, laid out
     as examples/truss/weight.inp: node lines 15-20, panel length on line 24,
     height on line 26, load lines 35-41. Returns the file's path."""
@@ -126,7 +133,7 @@ def write_truss_input(design, folder):
     return path
 
 
-def _records(path, count):
+def _records(path: _Path, count: int) -> list[str]:
     """The records of a result file, which must number `count`."""
     try:
         records = pathlib.Path(path).read_bytes().decode("ascii").split("\r\n")
@@ -138,7 +145,7 @@ def _records(path, count):
     return records[:-1]
 
 
-def _real(text, path, record):
+def _real(text: str, path: _Path, record: int) -> np.float32:
     """A real field or free-form item as written: fixed or exponent form, NaN,
     Infinity or -Infinity; asterisks (a value too wide for its field) read as
     NaN."""
@@ -151,14 +158,14 @@ def _real(text, path, record):
         raise ResultFileError(f"{path}, record {record}: {text!r} is not a real") from None
 
 
-def _items(record, path, number, labels):
+def _items(record: str, path: _Path, number: int, labels: str) -> list[str]:
     """The items after the leading texts `labels` of a free-form record."""
     if not record.startswith(" " + labels):
         raise ResultFileError(f"{path}, record {number}: expected {labels!r}, got {record!r}")
     return record[1 + len(labels):].split()
 
 
-def read_beam_output(folder):
+def read_beam_output(folder: _Path) -> beam.BeamResult:
     """Reads BeamOut.txt from `folder` into a BeamResult of one design."""
     path = pathlib.Path(folder) / BEAM_OUTPUT
     records = _records(path, 22)
@@ -169,7 +176,8 @@ def read_beam_output(folder):
     return beam.BeamResult((), volume=values[0].reshape(()), constraints=values[1:])
 
 
-def _numbered(records, first, path, reals):
+def _numbered(records: list[str], first: int, path: _Path, reals: int
+              ) -> npt.NDArray[np.float32]:
     """Rows of reals after the bar or angle number of consecutive free-form
     records starting at record `first` (1-based), the numbers 1, 2, ..."""
     rows = []
@@ -182,7 +190,7 @@ def _numbered(records, first, path, reals):
     return np.array(rows, dtype=np.float32)
 
 
-def read_weight_out(path):
+def read_weight_out(path: _Path) -> dict[str, Any]:
     """weight.out as a dict of weight, angles, min_length, max_length, forces,
     radii and lengths."""
     r = _records(path, 72)
@@ -191,7 +199,7 @@ def read_weight_out(path):
         if r[number - 1] != text:
             raise ResultFileError(f"{path}, record {number}: expected {text!r}, got {r[number - 1]!r}")
 
-    def scalar(number, label):
+    def scalar(number: int, label: str) -> np.float32:
         items = _items(r[number - 1], path, number, label)
         if len(items) != 1:
             raise ResultFileError(f"{path}, record {number}: expected one real after {label!r}")
@@ -205,7 +213,7 @@ def read_weight_out(path):
                 radii=radii[:, 0], lengths=radii[:, 1])
 
 
-def read_trussplot_out(path):
+def read_trussplot_out(path: _Path) -> npt.NDArray[np.float32]:
     """trussplot.out's 28 points as an array of shape (28, 2)."""
     r = _records(path, 30)
     if r[0] != " XY COORDINATES OF TRUSS PLOTTING":
@@ -218,12 +226,12 @@ def read_trussplot_out(path):
     return np.array(points, dtype=np.float32)
 
 
-def read_barradii_out(path):
+def read_barradii_out(path: _Path) -> npt.NDArray[np.float32]:
     """barradii.out as an array of shape (27, 2): radius and length per bar."""
     return _numbered(_records(path, 27), 1, path, 2)
 
 
-def read_truss_output(folder, design=None):
+def read_truss_output(folder: _Path, design: Any = None) -> truss.TrussResult:
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
     TrussResult of one design. The files do not hold guards, kinds and
     reference_radius (None in the result); node_positions are the plot path's
@@ -240,14 +248,14 @@ def read_truss_output(folder, design=None):
     if design is not None:
         design = _single(design, truss)
         positions = np.empty((truss.NODES, 2), dtype=np.float32)
-        positions[truss.OUTLINE_NODES - 1] = outline * np.float32([1, -1])
+        positions[truss.OUTLINE_NODES - 1] = outline * np.array([1, -1], np.float32)
         positions *= np.array([design.panel_length, design.height], dtype=np.float32)
     return truss.TrussResult((), node_positions=positions, outline=outline, guards=None,
                              kinds=None, reference_radius=None,
                              **{k: np.asarray(v, dtype=np.float32) for k, v in weight.items()})
 
 
-def find_program(name):
+def find_program(name: str) -> pathlib.Path:
     """The program `name` ("stepspan" or "latticemass"): the path in its
     environment variable (STRUCTURAL_STEPSPAN, STRUCTURAL_LATTICEMASS), else
     the one built or installed with this package, else the one on PATH."""
@@ -268,7 +276,7 @@ def find_program(name):
     return pathlib.Path(found)
 
 
-def _run(name, program, folder, timeout):
+def _run(name: str, program: Optional[_Path], folder: _Path, timeout: Optional[float]) -> None:
     program = find_program(name) if program is None else pathlib.Path(program)
     completed = subprocess.run([os.fspath(program)], cwd=folder, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -279,7 +287,8 @@ def _run(name, program, folder, timeout):
         raise ProgramError(program, folder, completed.returncode, message)
 
 
-def run_stepspan(design, folder, program=None, timeout=None):
+def run_stepspan(design: Any, folder: _Path, program: Optional[_Path] = None,
+                 timeout: Optional[float] = None) -> beam.BeamResult:
     """Writes BeamIn.txt for `design` into `folder` (made if missing), runs
     stepspan there and returns BeamOut.txt as a BeamResult. Raises
     ProgramError (exit status and error line) when the run fails."""
@@ -290,7 +299,8 @@ def run_stepspan(design, folder, program=None, timeout=None):
     return read_beam_output(folder)
 
 
-def run_latticemass(design, folder, program=None, timeout=None):
+def run_latticemass(design: Any, folder: _Path, program: Optional[_Path] = None,
+                    timeout: Optional[float] = None) -> truss.TrussResult:
     """Writes weight.inp for `design` into `folder` (made if missing), runs
     latticemass there and returns its result files as a TrussResult (see
     read_truss_output). Raises ProgramError (exit status and error line) when

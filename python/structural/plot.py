@@ -6,12 +6,17 @@ the bar table; beam(design, result) draws the five segments in elevation and
 plan. Both return the matplotlib objects they made, so that a caller can
 restyle or save them (picture.figure.savefig(...)).
 """
+from __future__ import annotations
+
 import dataclasses
+from typing import Any, Optional
 
 import numpy as np
+import numpy.typing as npt
 
 from . import beam as _beam
 from . import truss as _truss
+from ._batch import BatchResult
 
 #: Bar colours by the sign of the force (positive in compression).
 COMPRESSION = "tab:red"
@@ -27,36 +32,36 @@ _WIDTH_RANGE = 5.2
 class TrussPicture:
     """What truss() drew: bars[i] is the line of bar i + 1 (Line2D), from its
     first to its second end node."""
-    figure: object
-    ax: object
-    bars: list
-    supports: list  # Line2D markers: the pinned node, the roller node
-    loads: list  # one arrow (Annotation) per non-zero load, from its node, in load order
-    legend: object
-    bar_labels: list
-    node_labels: list
+    figure: Any  # matplotlib's objects: Figure, Axes, Line2D, Annotation, Legend, Text
+    ax: Any
+    bars: list[Any]
+    supports: list[Any]  # Line2D markers: the pinned node, the roller node
+    loads: list[Any]  # one arrow (Annotation) per non-zero load, from its node, in load order
+    legend: Any
+    bar_labels: list[Any]
+    node_labels: list[Any]
 
 
 @dataclasses.dataclass
 class BeamPicture:
     """What beam() drew: elevation[k] and plan[k] are the rectangles
     (Rectangle patches) of segment k + 1 in the two views."""
-    figure: object
-    ax: object
-    elevation: list
-    plan: list
-    colorbar: object
-    load: object  # the tip load's arrow
+    figure: Any  # matplotlib's objects: Figure, Axes, Rectangle, Colorbar, Annotation
+    ax: Any
+    elevation: list[Any]
+    plan: list[Any]
+    colorbar: Any
+    load: Any  # the tip load's arrow
 
 
-def _axes(ax, size):
+def _axes(ax: Any, size: tuple[float, float]) -> Any:
     if ax is not None:
         return ax
     import matplotlib.pyplot as plt
     return plt.subplots(figsize=size, layout="constrained")[1]
 
 
-def _one(result, kind):
+def _one(result: Any, kind: type[BatchResult]) -> None:
     if not isinstance(result, kind):
         raise TypeError(f"result must be a {kind.__name__}, got {type(result).__name__}")
     if result.shape != ():
@@ -64,12 +69,13 @@ def _one(result, kind):
                          f"{result.shape} (index it first, e.g. result[i])")
 
 
-def force_colour(force):
+def force_colour(force: float) -> str:
     """The colour of a bar carrying `force`."""
     return COMPRESSION if force > 0 else TENSION if force < 0 else NO_FORCE
 
 
-def truss(design, result, ax=None, bar_numbers=False, node_numbers=False):
+def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax: Any = None,
+          bar_numbers: bool = False, node_numbers: bool = False) -> TrussPicture:
     """Draws the truss of `result` (a TrussResult of one design): each bar
     from its end nodes' positions, coloured by the sign of its force, drawn
     wider the larger its radius; the supports and the loads of `design` (a
@@ -148,7 +154,7 @@ def truss(design, result, ax=None, bar_numbers=False, node_numbers=False):
     return TrussPicture(ax.figure, ax, bars, supports, arrows, legend, bar_labels, node_labels)
 
 
-def beam(design, result, ax=None):
+def beam(design: _beam.Design, result: _beam.BeamResult, ax: Any = None) -> BeamPicture:
     """Draws the beam of `design` (a structural.beam.Design of one) to scale:
     the five segments in elevation (heights) and, below it, in plan (widths),
     segment 1 at the wall, each coloured by its stress constraint of `result`

@@ -112,22 +112,21 @@ class TrussResult(BatchResult):
     reference_radius: Optional[npt.NDArray[np.float32]]
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, init=False)
 class Design:
     """One truss design as weight.inp holds it, or a batch of them: nodes of
     shape (..., 6, 2) (x and y factors of design nodes 1 to 6), panel length
     and height (m), loads of shape (..., 7) (N along y, load 1 at the tip);
     single-precision arrays, converted and checked as evaluate does."""
     nodes: npt.NDArray[np.float32]
-    panel_length: npt.NDArray[np.float32] = dataclasses.field(
-        default_factory=lambda: np.array(1.0, np.float32))
-    height: npt.NDArray[np.float32] = dataclasses.field(
-        default_factory=lambda: np.array(1.0, np.float32))
-    loads: npt.NDArray[np.float32] = dataclasses.field(default_factory=lambda: EXAMPLE_LOADS)
+    panel_length: npt.NDArray[np.float32]
+    height: npt.NDArray[np.float32]
+    loads: npt.NDArray[np.float32]
 
-    def __post_init__(self) -> None:
-        for member in _MEMBERS:
-            object.__setattr__(self, member.name, convert(getattr(self, member.name), member))
+    def __init__(self, nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
+                 height: npt.ArrayLike = 1.0, loads: npt.ArrayLike = EXAMPLE_LOADS) -> None:
+        for member, value in zip(_MEMBERS, (nodes, panel_length, height, loads)):
+            object.__setattr__(self, member.name, convert(value, member))
 
     def evaluate(self, threads: Optional[int] = None) -> TrussResult:
         return evaluate(self.nodes, self.panel_length, self.height, self.loads,
@@ -157,7 +156,7 @@ def evaluate(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
     work.
 
     Raises ValueError or TypeError naming the argument that is refused."""
-    shape, rows = batch_rows(_MEMBERS, (nodes, panel_length, height, loads))
+    shape, (xy, l, h, p) = batch_rows(_MEMBERS, (nodes, panel_length, height, loads))
     results, records = allocate(_truss.RESULT_DTYPE, shape)
-    _truss.evaluate(*rows, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
+    _truss.evaluate(xy, l, h, p, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return TrussResult._from_records(records)
