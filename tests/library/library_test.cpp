@@ -287,6 +287,37 @@ TEST(Batch, AThreadThatCannotStartIsAnError) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: all threads started; 2: another message; 3: no limit";
 }
 
+// A batch runs on no more threads than it has designs, whatever count it is
+// given: under the limit above, where a thousand threads cannot start, three
+// designs on a thousand threads (and on a million) start two threads besides
+// the caller's and give the single form's bits.
+TEST(Batch, NoMoreThreadsThanDesigns) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
+  if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{256u << 20, 256u << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    std::vector<truss::Design> designs(3, example_truss());
+    std::vector<truss::Result> results(designs.size());
+    for (unsigned threads : {1000u, 1000000u}) {
+      try {
+        truss::evaluate(designs, results, threads);
+      } catch (const std::system_error&) {
+        _exit(1);  // it tried to start more threads than designs
+      }
+      for (const truss::Result& r : results)
+        if (!same(r, truss::evaluate(designs[0]))) _exit(2);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a thread could not start; 2: other bits; 3: no limit";
+}
+
 // Batches from two callers at once (one on the kept threads, the other on
 // threads of its own), then in a forked child, which has none of its
 // parent's threads: every batch gives the single form's bits.
