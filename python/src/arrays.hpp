@@ -189,13 +189,16 @@ bool run_in_slices(std::size_t count, std::size_t first, Evaluate evaluate) {
 // Lays the members of designs [0, count) out as the library's Design structs,
 // slice by slice, and evaluates each slice into `results` with the library's
 // batch form on `threads` threads; a signal between slices raises its
-// exception. `fill(design, i)` lays out design i.
+// exception. `fill(design, i)` lays out design i. The first slice gives each
+// thread `designs_per_thread` designs: about a millisecond of the model's
+// work, so that a batch that takes a few milliseconds is one slice, and a
+// longer one pays for the checks between slices (waking the threads again)
+// a fraction of a percent.
 template <class Design, class Result, class Fill>
 void evaluate_batch(void (*evaluate)(std::span<const Design>, std::span<Result>, unsigned), Result* results,
-                    py::ssize_t count, unsigned threads, Fill fill) {
-  // A first slice of a few hundred designs per thread: well under a
-  // millisecond, even for the truss.
-  const std::size_t first = 256 * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
+                    py::ssize_t count, unsigned threads, std::size_t designs_per_thread, Fill fill) {
+  const std::size_t first =
+      designs_per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
   std::vector<Design> designs;
   const bool done = run_in_slices(static_cast<std::size_t>(count), first, [&](std::size_t begin, std::size_t end) {
     designs.resize(end - begin);

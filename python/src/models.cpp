@@ -46,6 +46,11 @@ constexpr bool plain_record = std::is_standard_layout_v<T> && std::is_trivially_
 static_assert(plain_record<structural::beam::Design> && plain_record<structural::beam::Result>);
 static_assert(plain_record<structural::truss::Design> && plain_record<structural::truss::Result>);
 
+// About a millisecond of one thread's work (70 ns a beam design, 2 us a
+// truss design), the first slice of a batch per thread.
+constexpr std::size_t BEAM_DESIGNS_PER_MILLISECOND = 16384;
+constexpr std::size_t TRUSS_DESIGNS_PER_MILLISECOND = 512;
+
 void define_beam(py::module_& m) {
   namespace beam = structural::beam;
   m.doc() = "The stepped cantilever beam of stepspan.";
@@ -80,7 +85,7 @@ void define_beam(py::module_& m) {
         const Member<float> h(heights, "heights", n, {beam::SEGMENTS});
         const Member<float> w(widths, "widths", n, {beam::SEGMENTS});
         structural::python::evaluate_batch<beam::Design>(
-            beam::evaluate, out, n, threads, [&](beam::Design& d, py::ssize_t i) {
+            beam::evaluate, out, n, threads, BEAM_DESIGNS_PER_MILLISECOND, [&](beam::Design& d, py::ssize_t i) {
               for (std::size_t k = 0; k < beam::SEGMENTS; ++k) {
                 d.heights[k] = h(i, k);
                 d.widths[k] = w(i, k);
@@ -197,7 +202,7 @@ void define_truss(py::module_& m) {
         const Member<float> h(height, "height", n, {});
         const Member<float> p(loads, "loads", n, {truss::LOADS});
         structural::python::evaluate_batch<truss::Design>(
-            truss::evaluate, out, n, threads, [&](truss::Design& d, py::ssize_t i) {
+            truss::evaluate, out, n, threads, TRUSS_DESIGNS_PER_MILLISECOND, [&](truss::Design& d, py::ssize_t i) {
               for (std::size_t k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {xy(i, 2 * k), xy(i, 2 * k + 1)};
               d.panel_length = l(i, 0);
               d.height = h(i, 0);

@@ -42,7 +42,7 @@ class Member:
 
 
 def convert(value: npt.ArrayLike, member: Member,
-            dtype: npt.DTypeLike = np.float32) -> npt.NDArray[Any]:
+            dtype: npt.DTypeLike = _FLOAT32) -> npt.NDArray[Any]:
     """`value` as an array of `dtype` (single precision unless a caller keeps
     double) whose shape ends in the member's shape; the leading dimensions
     are the batch.
@@ -56,16 +56,34 @@ def convert(value: npt.ArrayLike, member: Member,
     core = member.core
     if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
         raise ValueError(f"{member.name} must {_expected(core)}, got shape {array.shape}")
-    target = np.dtype(dtype)
+    target = dtype if isinstance(dtype, np.dtype) else np.dtype(dtype)
     if array.dtype == target:
         return array
+    if array.dtype.kind != "f" or array.dtype.itemsize <= target.itemsize or _within(array, target):
+        return array.astype(target)
     with np.errstate(over="ignore", invalid="ignore"):
         converted = array.astype(target)
-    if array.dtype.kind == "f" and not np.isfinite(converted).all():
-        overflowed = np.isfinite(array) & ~np.isfinite(converted)
-        if overflowed.any():
-            _refuse_overflow(member, array, overflowed, target)
+    overflowed = np.isfinite(array) & ~np.isfinite(converted)
+    if overflowed.any():
+        _refuse_overflow(member, array, overflowed, target)
     return converted
+
+
+def _within(array: npt.NDArray[Any], target: np.dtype[Any]) -> bool:
+    """Whether every value of `array` lies within the finite range of
+    `target` (False also for some that round into it, and for NaN and
+    infinities: the caller then looks closer). A few values, as one design
+    has, are compared in Python, which costs a tenth of a NumPy reduction."""
+    largest = _LARGEST.get(target)
+    if largest is None:
+        largest = _LARGEST[target] = float(np.finfo(target).max)
+    if array.size <= 64:
+        values = array.ravel().tolist()
+        # max() and min() are NaN only when the first value is; a NaN
+        # later is passed over, but no value beyond the range is.
+        return not values or (max(values) <= largest and min(values) >= -largest)
+    # NaN propagates through max() and min() of NumPy.
+    return array.size == 0 or bool(array.max() <= largest and array.min() >= -largest)
 
 
 def _real(value: Any, member: Member) -> npt.NDArray[Any]:
@@ -120,14 +138,14 @@ def _refuse_overflow(member: Member, array: npt.NDArray[Any], bad: npt.NDArray[n
 
 
 def batch_rows(members: Sequence[Member], values: Sequence[Any],
-               dtype: npt.DTypeLike = np.float32) -> tuple[tuple[int, ...], list[npt.NDArray[Any]]]:
+               dtype: npt.DTypeLike = _FLOAT32) -> tuple[tuple[int, ...], list[npt.NDArray[Any]]]:
     """The arguments `values` of the design `members`, checked, converted to
     `dtype` and broadcast together: (the batch shape, each either of the
     member's shape for one design, shared by the whole batch, or of one row
     per design, shape (designs,) + the member's shape). The extension reads
     them in place whatever their strides, so that an argument broadcast over
     the batch is not copied."""
-    target = np.dtype(dtype)
+    target = dtype if isinstance(dtype, np.dtype) else np.dtype(dtype)
     # One design given as arrays of `dtype` and numbers: nothing to convert
     # or broadcast (the per-call cost of a single design is mostly this
     # function's).
@@ -160,6 +178,7 @@ def batch_rows(members: Sequence[Member], values: Sequence[Any],
 
 
 _LARGEST32 = float(np.finfo(np.float32).max)
+_LARGEST: dict[np.dtype[Any], float] = {_FLOAT32: _LARGEST32}
 
 
 def cores() -> int:
