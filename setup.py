@@ -91,6 +91,10 @@ class BinaryDistribution(Distribution):
 setup(
     version=project_version(),
     distclass=BinaryDistribution,
+    # The package's files come from the CMake build, not from a search of
+    # the source tree.
+    packages=[],
+    py_modules=[],
     cmdclass={"build_ext": CMakeBuild},
     # The programs, for the environment's bin folder (made by CMakeBuild).
     data_files=[("bin", [str(STAGE / "bin" / name) for name in PROGRAMS])],
