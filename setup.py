@@ -15,6 +15,7 @@ CMAKE (default: cmake) names the cmake to run, CMAKE_BUILD_PARALLEL_LEVEL
 its jobs (default 4), STRUCTURAL_CMAKE_ARGS further arguments of the
 configure step.
 """
+import importlib.util
 import os
 import pathlib
 import re
@@ -37,6 +38,19 @@ PROGRAMS = ("stepspan", "latticemass")
 PACKAGE_DIR = f"lib/python{sys.version_info.major}.{sys.version_info.minor}/site-packages"
 
 
+def check_interpreter():
+    """Stops with a message naming what is missing when the interpreter that
+    builds cannot build the package (on a machine whose first python3 is not
+    Debian's, it has none of Debian's packages)."""
+    missing = [name for name in ("numpy", "pybind11", "wheel")
+               if importlib.util.find_spec(name) is None]
+    if missing:
+        sys.exit(f"structural: {sys.executable} cannot import {', '.join(missing)}, which "
+                 "building the package needs; use Debian's /usr/bin/python3 (python3-numpy, "
+                 "python3-pybind11, python3-wheel), or a virtual environment made from it with "
+                 "--system-site-packages")
+
+
 def project_version():
     """The version of CMake's project() command: the project's one version."""
     text = (ROOT / "CMakeLists.txt").read_text()
@@ -56,11 +70,8 @@ class CMakeBuild(build_ext):
                      "-DSTRUCTURAL_BUILD_TESTS=OFF", "-DSTRUCTURAL_PYTHON_REQUIRED=ON",
                      f"-DPython3_EXECUTABLE={sys.executable}",
                      f"-DSTRUCTURAL_PYTHON_INSTALL_DIR={PACKAGE_DIR}"]
-        try:
-            import pybind11  # a pybind11 from pip; Debian's pybind11-dev is found anyway
-            configure.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")
-        except ImportError:
-            pass
+        import pybind11  # Debian's python3-pybind11 names the CMake package of pybind11-dev
+        configure.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")
         configure += shlex.split(os.environ.get("STRUCTURAL_CMAKE_ARGS", ""))
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")
         self._run(configure)
@@ -87,6 +98,7 @@ class BinaryDistribution(Distribution):
         return True
 
 
+check_interpreter()
 (ROOT / BUILD).mkdir(parents=True, exist_ok=True)
 setup(
     version=project_version(),
