@@ -14,7 +14,7 @@ import math
 import numbers
 import os
 import resource
-from typing import Any, ClassVar, Iterable, Sequence, TypeVar
+from typing import Any, ClassVar, Iterable, NoReturn, Sequence, TypeVar
 
 import numpy as np
 import numpy.typing as npt
@@ -120,7 +120,9 @@ def _real(value: Any, member: Member) -> npt.NDArray[Any]:
 
 
 def _refuse_overflow(member: Member, array: npt.NDArray[Any], bad: npt.NDArray[np.bool_],
-                     target: np.dtype[Any], index: tuple[int, ...] | None = None) -> None:
+                     target: np.dtype[Any], index: tuple[int, ...] | None = None) -> NoReturn:
+    """Raises the ValueError for the first value of `array` that `bad` marks
+    (or the one at `index`): a finite value beyond the range of `target`."""
     if index is None:
         index = tuple(int(i) for i in np.argwhere(bad)[0]) if bad.ndim else ()
     where = f"[{', '.join(map(str, index))}]" if index else ""
@@ -132,9 +134,9 @@ def _refuse_overflow(member: Member, array: npt.NDArray[Any], bad: npt.NDArray[n
     else:
         text = repr(value)
         text = text if len(text) <= 40 else text[:30] + "..."
+    programs = " the programs refuse it too;" if target == _FLOAT32 else ""
     raise ValueError(f"{member.name}{where} is {text}, beyond {precision} precision (largest "
-                     f"{largest!r}): the programs refuse it too; infinities and NaN are taken "
-                     "as they are")
+                     f"{largest!r}):{programs} infinities and NaN are taken as they are")
 
 
 def batch_rows(members: Sequence[Member], values: Sequence[Any],

@@ -137,6 +137,21 @@ def test_infinities_and_the_largest_single_values_are_taken_as_they_are():
                 truss.evaluate(truss.EXAMPLE_NODES, loads=np.float32([-np.inf] * 7)).forces)
 
 
+def test_a_conversion_to_double_keeps_what_double_holds():
+    """The same checks for callers that keep double precision: 1e39 is a
+    value, a number beyond double is refused by name."""
+    from structural._batch import Member, batch_rows, convert
+    x = Member("x", (2,))
+    kept = convert([1e39, 0.1], x, np.float64)
+    assert kept.dtype == np.float64 and kept[0] == 1e39 and kept[1] == 0.1
+    with pytest.raises(ValueError, match=r"x\[1\] is an integer of 401 digits, beyond double precision"):
+        convert([1, 10**400], x, np.float64)
+    with pytest.raises(ValueError, match=r"x\[0\] is 1e\+39, beyond single precision"):
+        convert([1e39, 0.1], x)
+    shape, (rows,) = batch_rows([x], [np.ones((3, 2), np.float32)], np.float64)
+    assert shape == (3,) and rows.dtype == np.float64
+
+
 def test_nan_is_a_value_like_any_other():
     r = beam.evaluate([np.nan, 55, 50, 45, 40], W)
     assert np.isnan(r.volume) and np.isnan(r.constraints[0])
