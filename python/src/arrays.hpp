@@ -156,13 +156,16 @@ py::array_t<std::int32_t> table(const std::array<std::array<int, M>, N>& rows) {
 
 // Runs evaluate(begin, end) over the designs [0, count) in consecutive
 // slices, with the interpreter lock released. Between slices it takes the
-// lock back and runs the signal handlers, so that Ctrl-C stops a long batch:
-// the slices grow from `first` designs (at most eight times per slice) to
-// about SLICE_SECONDS of work each, which bounds the wait for a signal and
-// costs one check per slice. Returns false when a handler raised, the
+// lock back and runs the signal handlers, so that Ctrl-C stops a long batch.
+// The first slice has `first` designs; the rate it was evaluated at sizes
+// the next ones to about SLICE_SECONDS of work (at most 32 times larger than
+// the last, against a clock that read too little), and the last slice takes
+// up to half as much again rather than leave a short one behind. That bounds
+// the wait for a signal and costs one check, and one more wake of the
+// library's threads, per slice. Returns false when a handler raised, the
 // exception set and the slices done written; every thread of the slice in
 // progress has then ended.
-inline constexpr double SLICE_SECONDS = 0.02;
+inline constexpr double SLICE_SECONDS = 0.04;
 
 template <class Evaluate>
 bool run_in_slices(std::size_t count, std::size_t first, Evaluate evaluate) {
@@ -170,17 +173,21 @@ bool run_in_slices(std::size_t count, std::size_t first, Evaluate evaluate) {
   py::gil_scoped_release unlocked;
   std::size_t slice = std::max<std::size_t>(first, 1);
   for (std::size_t begin = 0; begin < count;) {
-    const std::size_t end = begin + std::min(slice, count - begin);
+    if (count - begin <= slice + slice / 2) slice = count - begin;
+    const std::size_t end = begin + slice;
+    if (end == count) {  // the last slice, or the only one of a short batch
+      evaluate(begin, end);
+      break;
+    }
     const auto started = clock::now();
     evaluate(begin, end);
     const double seconds = std::chrono::duration<double>(clock::now() - started).count();
-    if (end == count) break;
     {
       py::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) return false;
     }
-    const double scale = seconds > 0 ? std::min(SLICE_SECONDS / seconds, 8.0) : 8.0;
-    slice = std::max<std::size_t>(static_cast<std::size_t>(static_cast<double>(end - begin) * scale), 1);
+    const double scale = seconds > 0 ? std::min(SLICE_SECONDS / seconds, 32.0) : 32.0;
+    slice = std::max<std::size_t>(static_cast<std::size_t>(static_cast<double>(slice) * scale), 1);
     begin = end;
   }
   return true;

@@ -56,34 +56,39 @@ def convert(value: npt.ArrayLike, member: Member,
     core = member.core
     if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
         raise ValueError(f"{member.name} must {_expected(core)}, got shape {array.shape}")
-    target = dtype if isinstance(dtype, np.dtype) else np.dtype(dtype)
-    if array.dtype == target:
+    target: np.dtype[Any] = (dtype if dtype is _FLOAT32 or isinstance(dtype, np.dtype)
+                             else np.dtype(dtype))
+    source = array.dtype
+    if source == target:
         return array
-    if array.dtype.kind != "f" or array.dtype.itemsize <= target.itemsize or _within(array, target):
-        return array.astype(target)
-    with np.errstate(over="ignore", invalid="ignore"):
-        converted = array.astype(target)
-    overflowed = np.isfinite(array) & ~np.isfinite(converted)
-    if overflowed.any():
-        _refuse_overflow(member, array, overflowed, target)
-    return converted
-
-
-def _within(array: npt.NDArray[Any], target: np.dtype[Any]) -> bool:
-    """Whether every value of `array` lies within the finite range of
-    `target` (False also for some that round into it, and for NaN and
-    infinities: the caller then looks closer). A few values, as one design
-    has, are compared in Python, which costs a tenth of a NumPy reduction."""
+    if source.kind != "f" or source.itemsize <= target.itemsize:
+        return array.astype(target)  # integers, and floats widened: every value fits
     largest = _LARGEST.get(target)
     if largest is None:
         largest = _LARGEST[target] = float(np.finfo(target).max)
     if array.size <= 64:
+        # A few values, as one design has: compared in Python, which costs a
+        # fraction of a NumPy reduction. max() and min() are NaN only when
+        # the first value is; a NaN later is passed over, but no value
+        # beyond the range is.
         values = array.ravel().tolist()
-        # max() and min() are NaN only when the first value is; a NaN
-        # later is passed over, but no value beyond the range is.
-        return not values or (max(values) <= largest and min(values) >= -largest)
-    # NaN propagates through max() and min() of NumPy.
-    return array.size == 0 or bool(array.max() <= largest and array.min() >= -largest)
+        if not values or (max(values) <= largest and min(values) >= -largest):
+            return array.astype(target)
+        with np.errstate(over="ignore", invalid="ignore"):
+            converted = array.astype(target)
+    else:
+        # Many: converted, then one pass over the result, whose sum is
+        # finite unless a value is infinite or NaN (or the sum of large
+        # ones overflows: then the closer look finds nothing).
+        with np.errstate(over="ignore", invalid="ignore"):
+            converted = array.astype(target)
+            total = converted.sum(dtype=target)
+        if np.isfinite(total):
+            return converted
+    overflowed = np.isfinite(array) & ~np.isfinite(converted)
+    if overflowed.any():
+        _refuse_overflow(member, array, overflowed, target)
+    return converted
 
 
 def _real(value: Any, member: Member) -> npt.NDArray[Any]:
@@ -147,7 +152,7 @@ def batch_rows(members: Sequence[Member], values: Sequence[Any],
     per design, shape (designs,) + the member's shape). The extension reads
     them in place whatever their strides, so that an argument broadcast over
     the batch is not copied."""
-    target = dtype if isinstance(dtype, np.dtype) else np.dtype(dtype)
+    target = dtype if dtype is _FLOAT32 or isinstance(dtype, np.dtype) else np.dtype(dtype)
     # One design given as arrays of `dtype` and numbers: nothing to convert
     # or broadcast (the per-call cost of a single design is mostly this
     # function's).
