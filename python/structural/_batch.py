@@ -56,8 +56,7 @@ def convert(value: npt.ArrayLike, member: Member,
     core = member.core
     if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
         raise ValueError(f"{member.name} must {_expected(core)}, got shape {array.shape}")
-    target: np.dtype[Any] = (dtype if dtype is _FLOAT32 or isinstance(dtype, np.dtype)
-                             else np.dtype(dtype))
+    target = _FLOAT32 if dtype is _FLOAT32 else np.dtype(dtype)
     source = array.dtype
     if source == target:
         return array
@@ -152,7 +151,7 @@ def batch_rows(members: Sequence[Member], values: Sequence[Any],
     per design, shape (designs,) + the member's shape). The extension reads
     them in place whatever their strides, so that an argument broadcast over
     the batch is not copied."""
-    target = dtype if dtype is _FLOAT32 or isinstance(dtype, np.dtype) else np.dtype(dtype)
+    target = _FLOAT32 if dtype is _FLOAT32 else np.dtype(dtype)
     # One design given as arrays of `dtype` and numbers: nothing to convert
     # or broadcast (the per-call cost of a single design is mostly this
     # function's).
