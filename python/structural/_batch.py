@@ -56,7 +56,7 @@ def convert(value: npt.ArrayLike, member: Member,
     core = member.core
     if array.ndim < len(core) or array.shape[array.ndim - len(core):] != core:
         raise ValueError(f"{member.name} must {_expected(core)}, got shape {array.shape}")
-    target = _FLOAT32 if dtype is _FLOAT32 else np.dtype(dtype)
+    target: np.dtype[Any] = _FLOAT32 if dtype is _FLOAT32 else np.dtype(dtype)
     source = array.dtype
     if source == target:
         return array
