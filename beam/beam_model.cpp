@@ -1,6 +1,6 @@
 #include "beam/beam_model.hpp"
 
-namespace beam {
+namespace structural::beam::detail {
 namespace {
 
 // Every formula is evaluated in double from single-precision operands and
@@ -14,13 +14,12 @@ constexpr float ARM[SEGMENTS] = {500.0f, 400.0f, 300.0f, 200.0f, 100.0f};
 constexpr float SLOPE_COEFF[SEGMENTS - 1] = {45000.0f, 35000.0f, 25000.0f, 15000.0f};
 // Deflection terms of each segment: whole numbers, as the model defines them.
 constexpr float DEFLECTION_COEFF[SEGMENTS] = {2333333.0f, 1833333.0f, 1333333.0f, 833333.0f, 333333.0f};
-constexpr float SEGMENT_LENGTH = 100.0f;
 
 }  // namespace
 
 void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const float, SEGMENTS> WIDTH,
                    const BeamConstants& constants, float& VOLUME,
-                   std::span<float, NUM_CONSTRAINTS> CONSTRAINTS) {
+                   std::span<float, beam::CONSTRAINTS> CONSTRAINTS) {
   const float P = constants.TIP_LOAD;
   const float E = constants.MODULUS;
   float INERTIA[SEGMENTS];
@@ -66,4 +65,4 @@ void EVALUATE_BEAM(std::span<const float, SEGMENTS> HEIGHT, std::span<const floa
   }
 }
 
-}  // namespace beam
+}  // namespace structural::beam::detail

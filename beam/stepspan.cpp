@@ -3,4 +3,4 @@
 #include "beam/stepspan_run.hpp"
 #include "records/fatal.hpp"
 
-int main() { return records::run_guarded("stepspan", beam::run_stepspan); }
+int main() { return structural::records::run_guarded("stepspan", structural::beam::detail::run_stepspan); }

@@ -4,12 +4,11 @@
 
 #include <structural/beam.hpp>
 
-#include "beam/beam_model.hpp"
 #include "records/free_form_reader.hpp"
 #include "records/real_fields.hpp"
 #include "records/record_format.hpp"
 
-namespace beam {
+namespace structural::beam::detail {
 namespace {
 
 using records::FieldDescriptor;
@@ -90,4 +89,4 @@ int run_stepspan() {
   return 0;
 }
 
-}  // namespace beam
+}  // namespace structural::beam::detail

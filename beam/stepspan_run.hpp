@@ -5,7 +5,7 @@
 
 #include "records/record_file.hpp"
 
-namespace beam {
+namespace structural::beam::detail {
 
 inline constexpr int LABEL_SLOTS = 30;
 inline constexpr int VALUE_SLOTS = 20;
@@ -29,4 +29,4 @@ std::int32_t read_beam_input(records::RecordFile& input, BeamInput& values);
 // failure is thrown as records::IoFailure.
 int run_stepspan();
 
-}  // namespace beam
+}  // namespace structural::beam::detail

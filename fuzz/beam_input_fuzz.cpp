@@ -15,6 +15,10 @@
 #include "beam/stepspan_run.hpp"
 #include "fuzz_input.hpp"
 
+namespace records = structural::records;
+
+namespace beam = structural::beam::detail;
+
 namespace {
 
 bool all_zero_bytes(const char* text, int length) {
@@ -50,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (status == 0 && fatal == 0) {
     float VOLUME = 0.0f;
-    float CONSTRAINTS[beam::NUM_CONSTRAINTS] = {};
-    beam::EVALUATE_BEAM(std::span<const float, beam::SEGMENTS>(in.XVALUES, beam::SEGMENTS),
-                        std::span<const float, beam::SEGMENTS>(in.XVALUES + beam::SEGMENTS, beam::SEGMENTS),
+    float CONSTRAINTS[structural::beam::CONSTRAINTS] = {};
+    beam::EVALUATE_BEAM(std::span<const float, structural::beam::SEGMENTS>(in.XVALUES, structural::beam::SEGMENTS),
+                        std::span<const float, structural::beam::SEGMENTS>(in.XVALUES + structural::beam::SEGMENTS, structural::beam::SEGMENTS),
                         beam::STANDARD_BEAM, VOLUME, CONSTRAINTS);
   }
   return 0;

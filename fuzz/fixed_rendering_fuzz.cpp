@@ -16,6 +16,8 @@
 #include "records/render.hpp"
 #include "reference/exact_decimal.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 constexpr char GUARD = '\x7f';

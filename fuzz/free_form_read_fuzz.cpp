@@ -22,6 +22,8 @@
 #include "records/io_failure.hpp"
 #include "records/io_item.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FreeFormReader;

@@ -52,12 +52,12 @@ class InputFile {
 
   // Opens a new connection at the start of the bytes, on the unit the
   // programs open their files on.
-  void open(records::RecordFile& file) const {
-    file.open(UNIT, name_, records::RecordFile::Direction::Read, false);
+  void open(structural::records::RecordFile& file) const {
+    file.open(UNIT, name_, structural::records::RecordFile::Direction::Read, false);
   }
 
   const std::string& name() const { return name_; }
-  static constexpr int UNIT = records::NAMED_FILE_UNIT;
+  static constexpr int UNIT = structural::records::NAMED_FILE_UNIT;
 
  private:
   int fd_ = -1;
@@ -75,7 +75,7 @@ inline InputFile& input_file() {
 }
 
 // Makes the bytes the input file and opens file on them.
-inline void open_input(const std::uint8_t* data, std::size_t size, records::RecordFile& file) {
+inline void open_input(const std::uint8_t* data, std::size_t size, structural::records::RecordFile& file) {
   input_file().set(as_text(data, size));
   input_file().open(file);
 }
@@ -88,7 +88,7 @@ int fatal_failure_of(Read&& read) {
   try {
     read();
     return 0;
-  } catch (const records::IoFailure& failure) {
+  } catch (const structural::records::IoFailure& failure) {
     FUZZ_CHECK(failure.unit() == InputFile::UNIT);
     FUZZ_CHECK(failure.file_name() == input_file().name());
     return failure.number();

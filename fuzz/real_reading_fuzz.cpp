@@ -21,6 +21,8 @@
 #include "records/number_scan.hpp"
 #include "reference/c_locale_number.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FreeFormReader;
@@ -69,7 +71,7 @@ void check_real(const std::string& token) {
 
   records::ScannedNumber number;
   int status = records::scan_number(token, number);
-  const records::Converted<float> converted = status == 0 ? records::convert_real(number) : records::Converted<float>{};
+  const records::Outcome<float> converted = status == 0 ? records::convert_real(number) : records::Outcome<float>{};
   const float value = converted.value;
   if (status == 0) status = converted.failure;
   if (status != expected.status || (status == 0 && !same_real(value, expected.real)))
@@ -89,8 +91,8 @@ void check_integer(const std::string& token) {
 
   records::ScannedNumber number;
   int status = records::scan_number(token, number);
-  const records::Converted<std::int32_t> converted =
-      status == 0 ? records::convert_integer(number) : records::Converted<std::int32_t>{};
+  const records::Outcome<std::int32_t> converted =
+      status == 0 ? records::convert_integer(number) : records::Outcome<std::int32_t>{};
   const std::int32_t value = converted.value;
   if (status == 0) status = converted.failure;
   if (status != expected.status || (status == 0 && value != expected.integer))

@@ -12,12 +12,16 @@
 
 #include "truss/truss_run.hpp"
 
+namespace records = structural::records;
+
+namespace truss = structural::truss::detail;
+
 namespace {
 
-bool finite_values(const truss::TrussInput& in) {
-  bool finite = std::isfinite(in.PANEL_LENGTH) && std::isfinite(in.TRUSS_HEIGHT);
-  for (int i = 0; i < truss::DESIGN_NODES; ++i) finite = finite && std::isfinite(in.NODEX[i]) && std::isfinite(in.NODEY[i]);
-  for (int k = 0; k < truss::NUM_LOADS; ++k) finite = finite && std::isfinite(in.LOADS[k]);
+bool finite_values(const structural::truss::Design& d) {
+  bool finite = std::isfinite(d.panel_length) && std::isfinite(d.height);
+  for (const structural::truss::Point& node : d.nodes) finite = finite && std::isfinite(node.x) && std::isfinite(node.y);
+  for (float load : d.loads) finite = finite && std::isfinite(load);
   return finite;
 }
 
@@ -27,13 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   records::RecordFile file;
   fuzz_support::open_input(data, size, file);
 
-  truss::TrussInput in;
-  const int fatal = fuzz_support::fatal_failure_of([&] { truss::read_truss_input(file, in); });
+  // Values not read keep what they held: finite, as every value read.
+  structural::truss::Design design;
+  const int fatal = fuzz_support::fatal_failure_of([&] { truss::read_truss_input(file, design); });
   FUZZ_CHECK(fatal == 0 || fatal == 24 || fatal == 59 || fatal == 64);
-  FUZZ_CHECK(finite_values(in));
+  FUZZ_CHECK(finite_values(design));
 
   if (fatal == 0) {
-    const structural::truss::Result r = structural::truss::evaluate(truss::design_of(in));
+    const structural::truss::Result r = structural::truss::evaluate(design);
     FUZZ_CHECK((r.guards & ~structural::truss::ALL_GUARDS) == 0);
   }
   return 0;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace records {
+namespace structural::records {
 
 template <std::size_t INLINE_CAPACITY>
 class ByteStore {
@@ -44,4 +44,4 @@ class ByteStore {
   char inline_[INLINE_CAPACITY];
 };
 
-}  // namespace records
+}  // namespace structural::records

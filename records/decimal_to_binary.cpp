@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // An unsigned integer of any size, base 2^32, least significant limb first.
@@ -187,7 +187,7 @@ bool nearest(std::string_view digits, std::int64_t power, const Format& f, std::
 
 // The nearest value of the floating-point type: q * 2^e, exact in it.
 template <class Float>
-Converted<Float> decimal_to(std::string_view digits, std::int64_t power, const Format& f) {
+Outcome<Float> decimal_to(std::string_view digits, std::int64_t power, const Format& f) {
   if (digits.empty() || digits.front() == '0' || digits.back() == '0' ||
       digits.find_first_not_of("0123456789") != std::string_view::npos) {
     throw std::logic_error("decimal_to_binary: digits not normalised");
@@ -200,14 +200,14 @@ Converted<Float> decimal_to(std::string_view digits, std::int64_t power, const F
 
 }  // namespace
 
-Converted<float> decimal_to_float(std::string_view digits, std::int64_t power) {
+Outcome<float> decimal_to_float(std::string_view digits, std::int64_t power) {
   static constexpr Format SINGLE{24, -149, 128};
   return decimal_to<float>(digits, power, SINGLE);
 }
 
-Converted<double> decimal_to_double(std::string_view digits, std::int64_t power) {
+Outcome<double> decimal_to_double(std::string_view digits, std::int64_t power) {
   static constexpr Format DOUBLE{53, -1074, 1024};
   return decimal_to<double>(digits, power, DOUBLE);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -7,13 +7,13 @@
 
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 
 // digits: the significant decimal digits, no leading or trailing zeros, at
 // least one (checked: anything else is a logic error). A value that rounds
 // below the smallest subnormal number gives zero; one that rounds beyond the
 // largest finite number is the conversion failure 64.
-Converted<float> decimal_to_float(std::string_view digits, std::int64_t power);
-Converted<double> decimal_to_double(std::string_view digits, std::int64_t power);
+Outcome<float> decimal_to_float(std::string_view digits, std::int64_t power);
+Outcome<double> decimal_to_double(std::string_view digits, std::int64_t power);
 
-}  // namespace records
+}  // namespace structural::records

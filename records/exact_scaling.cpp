@@ -13,7 +13,7 @@
 // for the rest up to 2^128, and the exact decimal digits of the value for
 // the magnitudes neither can scale.
 
-namespace records {
+namespace structural::records {
 namespace {
 
 using digits::Binary;
@@ -117,4 +117,4 @@ Scaled scale_exactly(float magnitude, int scale) {
   return scale_by_digits(magnitude, scale);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -4,7 +4,7 @@
 // rest compares with one half, exactly. Internal to the record layer.
 #include "records/wide_integer.hpp"
 
-namespace records {
+namespace structural::records {
 
 // How the part of a scaled value below its integer part compares with one half.
 enum class Remainder { Below, Half, Above };
@@ -19,4 +19,4 @@ struct Scaled {
 // of a free-form real); anything else is a logic error, checked.
 Scaled scale_exactly(float magnitude, int scale);
 
-}  // namespace records
+}  // namespace structural::records

@@ -6,7 +6,7 @@
 
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 
 // Makes the system report a failed write as the write's error instead of
 // ending the program by a signal: a closed pipe on the standard output or
@@ -19,7 +19,8 @@ void hold_write_signals();
 // "stepspan: severe (24): end of file while reading, unit 10, file /run/BeamIn.txt",
 // and returns the exit status for the failure: the failure number itself,
 // which is the low byte of hexadecimal C0000000 plus the number. Allocates
-// nothing, so that it also reports a run that ran out of memory.
+// nothing but the room for a folder path longer than PATH_MAX, so that it
+// also reports a run that ran out of memory.
 int report_fatal(const char* program, int failure_number, int unit, std::string_view file_name);
 int report_fatal(const char* program, const IoFailure& failure);
 
@@ -40,4 +41,4 @@ int run_guarded(const char* program, Body&& body) {
   }
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -14,7 +14,7 @@
 #include "records/render.hpp"
 #include "records/render_digits.hpp"
 
-namespace records {
+namespace structural::records {
 
 using namespace digits;
 
@@ -116,4 +116,4 @@ void render_fixed(char* out, FixedField field, float value) {
     fixed::render_general(out, field.width(), field.decimals(), value);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -11,7 +11,7 @@
 #include "records/powers_of_ten.hpp"
 #include "records/render_digits.hpp"
 
-namespace records::fixed {
+namespace structural::records::fixed {
 
 // The same fields for a rounded value of more than eight digits (below
 // 2^23 * 10^7 + 1): the integer part and the decimals each converted in one
@@ -85,4 +85,4 @@ inline constexpr auto LEADING_BLANKS = [] {
   return true;
 }
 
-}  // namespace records::fixed
+}  // namespace structural::records::fixed

@@ -13,7 +13,7 @@
 // walks): the scanner finds each next value over blanks, commas, line ends
 // and repeat counts, and the value is put into the item.
 
-namespace records::free_form_detail {
+namespace structural::records::free_form_detail {
 namespace {
 
 // One value as found in the input, before conversion to an item's kind.
@@ -21,9 +21,6 @@ struct Value {
   bool quoted = false;
   std::string_view text;  // the characters of the value (quotes removed)
 };
-
-// What stands where the next item's value is looked for.
-enum class Place { Value, Null, Slash };
 
 // A repeat count "r*": r, and whether a value follows directly (else the r
 // values are null).
@@ -34,42 +31,25 @@ struct Repeat {
 
 class Scanner {
  public:
-  Scanner(RecordFile& file, const Position& position)
-      : file_(file), at_(position.at), end_(position.end), after_value_(position.after_value) {}
+  Scanner(RecordFile& file, const Position& position) : file_(file), position_(position) {}
 
   // Moves to what stands for the next item: the start of a value, a null
-  // value (an empty place between separators) or a slash.
+  // value or a slash, over as many records as it takes.
   int find_value(Place& place) {
-    for (;;) {
-      while (at_ != end_ && is_blank(*at_)) ++at_;
-      if (at_ == end_) {
-        if (int failure = next_record()) return failure;  // the end of a record acts as a blank
-        continue;
-      }
-      const char c = *at_;
-      if (c == ',') {
-        ++at_;
-        if (after_value_) {
-          after_value_ = false;  // the separator that follows a value
-          continue;
-        }
-        place = Place::Null;
-        return 0;
-      }
-      place = c == '/' ? Place::Slash : Place::Value;
-      return 0;
+    while ((place = find_place<false>(position_)) == Place::RecordEnd) {
+      if (int failure = next_record()) return failure;  // the end of a record acts as a blank
     }
+    return 0;
   }
 
   // Takes the value at the current position: a quoted text (which may go on
   // over the end of a record) or a run of characters up to a separator. A
-  // run of digits directly followed by an asterisk is a repeat count
-  // instead, and the value after it is taken by take_single_value.
+  // repeat count "r*" is taken instead, and the value after it by
+  // take_single_value.
   int take_value(Value& v, Repeat& repeat) {
-    if (!is_quote(*at_)) {
-      const char* p = at_;
-      while (p != end_ && is_digit(*p)) ++p;
-      if (p != end_ && *p == '*' && p != at_) return take_repeat_count(p, repeat);
+    if (!is_quote(*position_.at)) {
+      if (const char* star = repeat_count_star<false>(position_.at, position_.end))
+        return take_repeat_count(star, repeat);
     }
     return take_single_value(v);
   }
@@ -78,21 +58,21 @@ class Scanner {
   // end of the record: scanned into number, and the position moved past it.
   // False (and nothing moved) for every other value.
   bool take_plain_number(ScannedNumber& number) {
-    const char* const stop = scan_plain_number(at_, end_, number);
-    if (stop == nullptr || (stop != end_ && !ends_value(*stop))) return false;
-    at_ = stop;
-    after_value_ = true;
+    const char* const stop = plain_number_end<false>(position_.at, position_.end, number);
+    if (stop == nullptr) return false;
+    position_.at = stop;
+    position_.after_value = true;
     return true;
   }
 
   // A quoted text or a run of characters up to a separator, never a repeat
   // count: the value at the current position, or the one after "r*".
   int take_single_value(Value& v) {
-    const char* const start = at_;
+    const char* const start = position_.at;
     if (is_quote(*start)) return take_quoted(v);
-    while (at_ != end_ && !ends_value(*at_)) ++at_;
-    after_value_ = true;
-    v = Value{false, std::string_view(start, static_cast<std::size_t>(at_ - start))};
+    position_.at = text_end<false>(start, position_.end);
+    position_.after_value = true;
+    v = Value{false, std::string_view(start, static_cast<std::size_t>(position_.at - start))};
     return 0;
   }
 
@@ -105,9 +85,9 @@ class Scanner {
 
  private:
   int next_record() {
-    const RecordRead r = file_.read_record();
-    at_ = r.text.data();
-    end_ = at_ + r.text.size();
+    const Outcome<InputRecord> r = file_.read_record();
+    position_.at = r.value.text.data();
+    position_.end = position_.at + r.value.text.size();
     return r.failure;
   }
 
@@ -115,32 +95,33 @@ class Scanner {
   int take_repeat_count(const char* star, Repeat& repeat) {
     constexpr std::uint64_t LIMIT = 1ULL << 40;  // more than any read's items
     std::uint64_t r = 0;
-    for (const char* k = at_; k != star; ++k) {
+    for (const char* k = position_.at; k != star; ++k) {
       if (r < LIMIT) r = r * 10 + static_cast<std::uint64_t>(*k - '0');
     }
     if (r == 0) return failure::SYNTAX_ERROR;
-    at_ = star + 1;
+    const char* const at = position_.at = star + 1;
     repeat.count = r;
-    repeat.has_value = at_ != end_ && !ends_value(*at_);
-    if (!repeat.has_value) after_value_ = true;  // r null values, then their separator
+    repeat.has_value = at != position_.end && !ends_value(*at);
+    if (!repeat.has_value) position_.after_value = true;  // r null values, then their separator
     return 0;
   }
 
   int take_quoted(Value& v) {
-    const char delimiter = *at_++;
-    after_value_ = true;
+    const char delimiter = *position_.at++;
+    position_.after_value = true;
     if (!quoted_) quoted_.emplace();
     std::string& quoted = *quoted_;
     quoted.clear();
     for (;;) {
-      if (at_ == end_) {
+      const char*& at = position_.at;
+      if (at == position_.end) {
         if (int failure = next_record()) return failure;  // the line end is not part of the value
         continue;
       }
-      const char d = *at_++;
+      const char d = *at++;
       if (d == delimiter) {
-        if (at_ != end_ && *at_ == delimiter) {
-          ++at_;  // a doubled delimiter stands for one
+        if (at != position_.end && *at == delimiter) {
+          ++at;  // a doubled delimiter stands for one
         } else {
           break;
         }
@@ -153,10 +134,7 @@ class Scanner {
   }
 
   RecordFile& file_;
-  // The rest of the current record.
-  const char* at_;
-  const char* end_;
-  bool after_value_;  // a value stands before, with no comma after it yet
+  Position position_;  // in the current record
   // Made only when a quoted text or a repeat count occurs.
   std::optional<std::string> quoted_;
   std::optional<std::string> kept_;
@@ -172,11 +150,11 @@ int assign_text(const ReadItem& item, const Value& v) {
 // A scanned number converted to a numeric item's kind and put into it.
 [[gnu::always_inline]] inline int assign_number(const ReadItem& item, const ScannedNumber& number) {
   if (item.kind() == ItemKind::Integer) {
-    const Converted<std::int32_t> c = convert_integer(number);
+    const Outcome<std::int32_t> c = convert_integer(number);
     if (c.failure == 0) item.integer_target() = c.value;
     return c.failure;
   }
-  const Converted<float> c = convert_real(number);
+  const Outcome<float> c = convert_real(number);
   if (c.failure == 0) item.real_target() = c.value;
   return c.failure;
 }
@@ -234,4 +212,4 @@ int walk_generally(RecordFile& file, const char* at, const char* end, bool after
   return 0;
 }
 
-}  // namespace records::free_form_detail
+}  // namespace structural::records::free_form_detail

@@ -9,7 +9,7 @@
 #include "records/io_item.hpp"
 #include "records/record_file.hpp"
 
-namespace records {
+namespace structural::records {
 
 class FreeFormReader {
  public:
@@ -28,4 +28,4 @@ class FreeFormReader {
   }
 };
 
-}  // namespace records
+}  // namespace structural::records

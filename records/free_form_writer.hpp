@@ -22,7 +22,7 @@
 #include "records/remembered_fields.hpp"
 #include "records/render.hpp"
 
-namespace records {
+namespace structural::records {
 
 // The field of one item kind: its width and how it is laid out.
 template <class Item>
@@ -156,4 +156,4 @@ class FreeFormWriter {
   Reals reals_;
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -14,7 +14,7 @@
 #include "records/render.hpp"
 #include "records/render_digits.hpp"
 
-namespace records {
+namespace structural::records {
 
 using namespace digits;
 using free_real::SIGNIFICANT;
@@ -47,4 +47,4 @@ using free_real::TOP;
 
 void render_free_real(char* out, float value) { free_real::render(out, value); }
 
-}  // namespace records
+}  // namespace structural::records

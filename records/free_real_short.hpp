@@ -14,7 +14,7 @@
 #include "records/render.hpp"
 #include "records/render_digits.hpp"
 
-namespace records::free_real {
+namespace structural::records::free_real {
 
 inline constexpr int SIGNIFICANT = 7;
 inline constexpr std::uint64_t TOP = 10000000;  // 10^7
@@ -134,4 +134,4 @@ void render_general(char* out, float value);
   render_general(out, value);
 }
 
-}  // namespace records::free_real
+}  // namespace structural::records::free_real

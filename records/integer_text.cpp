@@ -4,7 +4,7 @@
 #include "records/render.hpp"
 #include "records/render_digits.hpp"
 
-namespace records {
+namespace structural::records {
 namespace {
 
 using namespace digits;
@@ -69,4 +69,4 @@ std::size_t render_text(char* out, int width, std::string_view text) {
   return w;
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -1,6 +1,6 @@
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 
 const char* describe_failure(int failure_number) {
   switch (failure_number) {
@@ -19,4 +19,4 @@ const char* describe_failure(int failure_number) {
   }
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace records {
+namespace structural::records {
 
 namespace failure {
 inline constexpr int END_OF_FILE = 24;
@@ -29,11 +29,11 @@ constexpr int status_of(int failure_number) {
   return failure_number == failure::END_OF_FILE ? -1 : failure_number;
 }
 
-// A converted value together with the failure that kept the conversion from
-// giving one (0 when there was none): the result of a conversion inside the
-// layer, where a failure is ordinary.
+// A value together with the failure that kept the operation from giving one
+// (0 when there was none): what an operation inside the layer returns, where
+// a failure is ordinary (a conversion, a scan, the read of a record).
 template <class T>
-struct Converted {
+struct Outcome {
   T value{};
   int failure = 0;
 };
@@ -59,4 +59,4 @@ class IoFailure {
   std::string file_name_;
 };
 
-}  // namespace records
+}  // namespace structural::records

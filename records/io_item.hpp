@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-namespace records {
+namespace structural::records {
 
 enum class ItemKind { Text, Integer, Real };
 
@@ -70,4 +70,4 @@ std::array<WriteItem, N> real_items(const float (&values)[N]) {
   }(std::make_index_sequence<N>{});
 }
 
-}  // namespace records
+}  // namespace structural::records

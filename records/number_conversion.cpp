@@ -12,7 +12,7 @@
 // large mantissas and powers of ten, and integers out of range, through the
 // exact decimal conversion.
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // The significant digits of the mantissa and the power of ten of its last
@@ -48,7 +48,7 @@ Decimal normalise(const ScannedNumber& n) {
 
 namespace conversion_detail {
 
-Converted<float> convert_real_exactly(ScannedNumber number) {
+Outcome<float> convert_real_exactly(ScannedNumber number) {
   if (number.form == ScannedNumber::Form::Logical) return {number.logical_true ? -1.0f : 0.0f, 0};
   const Decimal d = normalise(number);
   float magnitude = 0.0f;
@@ -58,7 +58,7 @@ Converted<float> convert_real_exactly(ScannedNumber number) {
   if (!d.digits.empty()) {
     if (d.order > 38) return {0.0f, failure::CONVERSION_ERROR};
     if (d.order >= -47) {
-      const Converted<float> exact = decimal_to_float(d.digits, d.last_power);
+      const Outcome<float> exact = decimal_to_float(d.digits, d.last_power);
       if (exact.failure != 0) return exact;
       magnitude = exact.value;
     }
@@ -66,7 +66,7 @@ Converted<float> convert_real_exactly(ScannedNumber number) {
   return {number.negative ? -magnitude : magnitude, 0};
 }
 
-Converted<std::int32_t> convert_integer_exactly(ScannedNumber number) {
+Outcome<std::int32_t> convert_integer_exactly(ScannedNumber number) {
   constexpr std::int64_t MAX = std::numeric_limits<std::int32_t>::max();
   switch (number.form) {
     case ScannedNumber::Form::Logical:
@@ -96,7 +96,7 @@ Converted<std::int32_t> convert_integer_exactly(ScannedNumber number) {
     // 1 - 2^-54 on) is the double 1.0 and truncates to 1, not 0. Only a value
     // below 0.1 is known to truncate to 0 without converting it.
     if (d.order >= -1) {
-      const Converted<double> exact = decimal_to_double(d.digits, d.last_power);
+      const Outcome<double> exact = decimal_to_double(d.digits, d.last_power);
       if (exact.failure != 0) return {0, exact.failure};
       magnitude = exact.value;
     }
@@ -107,4 +107,4 @@ Converted<std::int32_t> convert_integer_exactly(ScannedNumber number) {
 }
 
 }  // namespace conversion_detail
-}  // namespace records
+}  // namespace structural::records

@@ -7,52 +7,50 @@
 #include "records/number_scan.hpp"
 #include "records/powers_of_ten.hpp"
 
-namespace records {
+namespace structural::records {
 
 // The single-precision number nearest to the scanned value; 64 when the
 // magnitude is beyond the single-precision range. A magnitude below the
 // smallest subnormal number gives zero.
-Converted<float> convert_real(const ScannedNumber& number);
+Outcome<float> convert_real(const ScannedNumber& number);
 
 // A 32-bit integer: an integer form must lie in range; a form with a point or
 // an exponent is converted as a double-precision real and truncated toward
 // zero; 64 when the result is out of range.
-Converted<std::int32_t> convert_integer(const ScannedNumber& number);
+Outcome<std::int32_t> convert_integer(const ScannedNumber& number);
 
 namespace conversion_detail {
 
 // The numbers the short paths below leave (number_conversion.cpp). By
 // value, so that the number of a plain value never has to be in memory.
-Converted<float> convert_real_exactly(ScannedNumber number);
-Converted<std::int32_t> convert_integer_exactly(ScannedNumber number);
+Outcome<float> convert_real_exactly(ScannedNumber number);
+Outcome<std::int32_t> convert_integer_exactly(ScannedNumber number);
 
-// Short plain numbers, as every input of this system writes them: a
-// significand of at most 7 digits (after trailing zeros) and a power of ten
-// from -10 to 10 are both exact single-precision numbers, so one
-// single-precision multiply or divide gives the correctly rounded value, the
-// same as the exact conversion. False for every other number.
+// Short numbers, as every input of this system writes them: a significand
+// of at most 7 digits (after trailing zeros) and a power of ten from -10 to
+// 10 are both exact single-precision numbers, so one single-precision
+// multiply or divide gives the correctly rounded value, the same as the
+// exact conversion. False for every other number. The division comes
+// first, and with one test: a plain number (no exponent) of at most 7
+// digits and 10 decimals is its significand divided by 10^decimals, zero
+// and 10^0 included.
 inline bool convert_short(const ScannedNumber& n, float& magnitude) {
   if (!n.significand_complete) return false;
   std::uint64_t digits = n.significand;
-  std::int64_t power = n.exponent - static_cast<std::int64_t>(n.fraction_digits.size());
+  // value = digits / 10^decimals
+  std::int64_t decimals = static_cast<std::int64_t>(n.fraction_digits.size()) - n.exponent;
   if (digits >= POW10_64[7]) {
-    for (; digits % 10 == 0; digits /= 10) ++power;
+    for (; digits % 10 == 0; digits /= 10) --decimals;
     if (digits >= POW10_64[7]) return false;
   }
-  if (power < -10 || power > 10) return false;
-  magnitude = digits == 0 ? 0.0f : short_decimal(static_cast<std::uint32_t>(digits), static_cast<int>(power));
-  return true;
-}
-
-// The same for a number of the plain scan (no exponent) with a significand
-// below 10^7 and at most 10 decimals: the significand divided by 10^decimals,
-// the one division convert_short does for it (no trailing zeros to drop, a
-// power of ten from -10 to 0; dividing by 10^0 and dividing zero are exact).
-// False for every other plain number, which convert_short takes.
-inline bool convert_short_plain(const ScannedNumber& n, float& magnitude) {
-  const std::size_t decimals = n.fraction_digits.size();
-  if (!n.significand_complete || n.significand >= POW10_64[7] || decimals > 10) return false;
-  magnitude = static_cast<float>(static_cast<std::uint32_t>(n.significand)) / POW10_FLOAT[decimals];
+  const float d = static_cast<float>(static_cast<std::uint32_t>(digits));
+  if (static_cast<std::uint64_t>(decimals) <= 10) {
+    magnitude = d / POW10_FLOAT[decimals];
+  } else if (static_cast<std::uint64_t>(-decimals) <= 10) {
+    magnitude = d * POW10_FLOAT[-decimals];
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -68,17 +66,17 @@ inline bool convert_short_integer(const ScannedNumber& n, std::int32_t& value) {
 }  // namespace conversion_detail
 
 // Inline, so that a reader goes from the token to the item in registers.
-inline Converted<float> convert_real(const ScannedNumber& number) {
+inline Outcome<float> convert_real(const ScannedNumber& number) {
   float magnitude;
   if (number.form != ScannedNumber::Form::Logical && conversion_detail::convert_short(number, magnitude))
     return {number.negative ? -magnitude : magnitude, 0};
   return conversion_detail::convert_real_exactly(number);
 }
 
-inline Converted<std::int32_t> convert_integer(const ScannedNumber& number) {
+inline Outcome<std::int32_t> convert_integer(const ScannedNumber& number) {
   std::int32_t value;
   if (conversion_detail::convert_short_integer(number, value)) return {value, 0};
   return conversion_detail::convert_integer_exactly(number);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -5,7 +5,7 @@
 // The tokens the plain pass in the header leaves: logical values, numbers
 // with an exponent, and why a token is no number.
 
-namespace records::scan_detail {
+namespace structural::records::scan_detail {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -18,8 +18,8 @@ bool is_logical_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c ==
 // Why a token that is not a number is not one: 59 when it holds a character
 // that cannot stand in a number at all, else 64 (number characters in an
 // order that makes no number). The first reason wins wherever it stands.
-Scan not_a_number(std::string_view token) {
-  Scan s;
+Outcome<ScannedNumber> not_a_number(std::string_view token) {
+  Outcome<ScannedNumber> s;
   s.failure = failure::CONVERSION_ERROR;
   if (token.empty()) return s;
   int points = 0;
@@ -35,9 +35,9 @@ Scan not_a_number(std::string_view token) {
 
 }  // namespace
 
-Scan scan_other(std::string_view token) {
-  Scan s;
-  ScannedNumber& n = s.number;
+Outcome<ScannedNumber> scan_other(std::string_view token) {
+  Outcome<ScannedNumber> s;
+  ScannedNumber& n = s.value;
   if (token.empty()) return not_a_number(token);
   // A logical value: T or F first, or a point directly followed by one,
   // whatever follows.
@@ -71,4 +71,4 @@ Scan scan_other(std::string_view token) {
   return s;
 }
 
-}  // namespace records::scan_detail
+}  // namespace structural::records::scan_detail

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace records {
+#include "records/io_failure.hpp"
+
+namespace structural::records {
 
 // Every field is set by a successful scan (ScannedNumber{} is zero), so that
 // a reader's number costs no stores before the scan fills it.
@@ -32,11 +34,7 @@ namespace scan_detail {
 // exponents, anything that is no number), scanned again from its start
 // (number_scan.cpp). By value, so that a reader's number never leaves its
 // registers on the plain path.
-struct Scan {
-  ScannedNumber number{};
-  int failure = 0;
-};
-Scan scan_other(std::string_view token);
+Outcome<ScannedNumber> scan_other(std::string_view token);
 
 // The end tests of the passes below: the characters end at a given place,
 // or they are followed by a byte that continues no number (no digit, point
@@ -112,9 +110,9 @@ inline const char* scan_plain_number_before_stop_byte(const char* first, Scanned
 inline int scan_number(std::string_view token, ScannedNumber& number) {
   const char* const last = token.data() + token.size();
   if (scan_plain_number(token.data(), last, number) == last && !token.empty()) return 0;
-  const scan_detail::Scan other = scan_detail::scan_other(token);
-  number = other.number;
+  const Outcome<ScannedNumber> other = scan_detail::scan_other(token);
+  number = other.value;
   return other.failure;
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -2,7 +2,7 @@
 // Powers of ten shared by the exact conversions.
 #include <cstdint>
 
-namespace records {
+namespace structural::records {
 
 // 10^0 to 10^19, every power that fits in 64 bits.
 inline constexpr std::uint64_t POW10_64[20] = {
@@ -31,12 +31,4 @@ inline constexpr std::uint64_t POW10_64[20] = {
 // 10^0 to 10^10, every power of ten exact in single precision (5^10 < 2^24).
 inline constexpr float POW10_FLOAT[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// digits * 10^power for digits below 10^7 and power from -10 to 10: both
-// factors are exact single-precision numbers, so the one single-precision
-// multiply or divide is the correctly rounded value.
-inline float short_decimal(std::uint32_t digits, int power) {
-  const float d = static_cast<float>(digits);
-  return power >= 0 ? d * POW10_FLOAT[power] : d / POW10_FLOAT[-power];
-}
-
-}  // namespace records
+}  // namespace structural::records

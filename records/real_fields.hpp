@@ -10,7 +10,7 @@
 #include "records/free_real_short.hpp"
 #include "records/render.hpp"
 
-namespace records {
+namespace structural::records {
 
 // The free-form real field: the characters of render_free_real.
 struct FreeRealField {
@@ -35,4 +35,4 @@ struct EachFieldRendered {
   void render(char* out, float value) const { Field::render(out, value); }
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace records {
+namespace structural::records {
 
 void RecordBuffer::grow_for(std::size_t size) {
   bytes_.grow(std::max(end_ + size, 2 * bytes_.capacity()));
@@ -38,4 +38,4 @@ void RecordBuffer::append(const RecordBuffer& records) {
   for (std::size_t i = 0; i < records.count_; ++i) ends_[count_++] = start + records.ends_[i];
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -12,7 +12,7 @@
 
 #include "records/byte_store.hpp"
 
-namespace records {
+namespace structural::records {
 
 class RecordBuffer {
  public:
@@ -148,4 +148,4 @@ class RecordBuffer {
   Bytes bytes_;
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -12,7 +12,7 @@
 
 #include "records/io_failure.hpp"
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // The opening statuses for the platform's open errors.
@@ -57,6 +57,16 @@ std::size_t write_all(int fd, const char* data, std::size_t size) {
   return written;
 }
 
+// open(2) of a name, retried after interruptions: the descriptor, or -1
+// with errno set.
+int open_retrying(const char* name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The connection opened last, for failures that no operation reports. Its
 // name is copied, since the failure is reported after the connection is
 // gone; a name the system opened is shorter than PATH_MAX.
@@ -66,23 +76,12 @@ char last_name[PATH_MAX];
 
 }  // namespace
 
-RecordFile::~RecordFile() {
-  if (fd_ < 0) return;
-  if (writing_) {
-    // Nobody can be told of a failure any more; keep what can be kept.
-    try {
-      flush_output();
-    } catch (const IoFailure&) {
-    }
-  }
-  if (!carriage_control_) ::close(fd_);
-}
-
 int RecordFile::open(int unit, std::string_view name, Direction direction, bool want_status) {
   unit_ = unit;
   name_.assign(name);
   carriage_control_ = false;
   at_end_ = false;
+  created_ = false;
   reading_ = writing_ = false;
   reset_buffers();
 
@@ -90,11 +89,22 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   // length of its new records and they are written from its start. That
   // gives the same bytes without making the close wait for the file system
   // to write out the new data, as it does for a file emptied of old content.
-  int flags = direction == Direction::Read ? O_RDONLY : (O_WRONLY | O_CREAT);
+  // A result file that exists (a driver's earlier run left it) is opened in
+  // one call. A missing one is created by a call of its own, so that the run
+  // knows it made the file and removes it again when its records cannot be
+  // written; a name that appears in between, or a link to a missing file, is
+  // opened as it is.
   int fd;
-  do {
-    fd = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (direction == Direction::Read) {
+    fd = open_retrying(name_.c_str(), O_RDONLY);
+  } else {
+    fd = open_retrying(name_.c_str(), O_WRONLY);
+    if (fd < 0 && errno == ENOENT) {
+      fd = open_retrying(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+      created_ = fd >= 0;
+      if (fd < 0 && errno == EEXIST) fd = open_retrying(name_.c_str(), O_WRONLY | O_CREAT);
+    }
+  }
   if (fd < 0) {
     int number = open_failure_from_errno(errno);
     if (want_status) return status_of(number);
@@ -127,22 +137,25 @@ RecordFile::Connection RecordFile::last_opened() { return {last_unit, {last_name
 
 void RecordFile::close() {
   if (fd_ < 0) return;
-  int fd = fd_;
-  if (writing_) {
-    try {
-      flush_output();
-    } catch (const IoFailure&) {
-      ::close(fd);
-      fd_ = -1;
-      writing_ = false;
-      throw;
-    }
+  if (const int failure = release()) fail(failure);
+}
+
+int RecordFile::release() {
+  int failure = writing_ ? flush_output() : 0;
+  // A file system that writes behind (a network or FUSE one) reports a
+  // failed write only here. Which of the new bytes reached the file is then
+  // not known, nor whether old ones stand between them: the file is removed.
+  // The close of an input or of the standard output tells nothing of a
+  // result.
+  if (!carriage_control_ && ::close(fd_) != 0 && writing_ && failure == 0) {
+    ::unlink(name_.c_str());
+    failure = failure::WRITE_ERROR;
   }
   fd_ = -1;
-  reading_ = writing_ = false;
-  if (!carriage_control_) ::close(fd);
+  reading_ = writing_ = created_ = false;
   carriage_control_ = false;
   reset_buffers();
+  return failure;
 }
 
 void RecordFile::reset_buffers() {
@@ -157,20 +170,25 @@ void RecordFile::fail(int failure_number) const {
 
 void RecordFile::fail_not_writable() const { fail(failure::WRITE_ERROR); }
 
-void RecordFile::flush_output() {
+int RecordFile::flush_output() {
   // The file is first cut (or lengthened) to the length of its new records,
   // then they go out in one write from its start. So no step that fails
   // leaves a byte of an older file behind a new one: when the cut fails the
   // file is untouched; when the write fails the file is cut behind the new
-  // bytes that reached it, or removed when it cannot be cut either. And a
-  // run killed after the write leaves the new records complete.
+  // bytes that reached it, or removed when it cannot be cut either. A file
+  // this run created is removed when either fails, so that a failed run
+  // leaves no result file where there was none. And a run killed after the
+  // write leaves the new records complete.
   const std::string_view bytes = records_.bytes();
   records_.clear();
-  if (!cut_at(bytes.size())) fail(failure::WRITE_ERROR);
+  if (!cut_at(bytes.size())) {
+    if (created_) ::unlink(name_.c_str());
+    return failure::WRITE_ERROR;
+  }
   const std::size_t written = write_all(fd_, bytes.data(), bytes.size());
-  if (written == bytes.size()) return;
-  if (!cut_at(written)) ::unlink(name_.c_str());
-  fail(failure::WRITE_ERROR);
+  if (written == bytes.size()) return 0;
+  if (created_ || !cut_at(written)) ::unlink(name_.c_str());
+  return failure::WRITE_ERROR;
 }
 
 bool RecordFile::cut_at(std::size_t length) const {
@@ -211,7 +229,7 @@ int RecordFile::fill_input() {
   }
 }
 
-RecordRead RecordFile::read_record_further() {
+Outcome<InputRecord> RecordFile::read_record_further() {
   if (!reading_) return {{}, failure::END_OF_FILE};
   std::size_t line_end;
   for (;;) {
@@ -237,13 +255,13 @@ RecordRead RecordFile::read_record_further() {
   if (stop > start && data[stop - 1] == CARRIAGE_RETURN && line_end < end_) --stop;
   std::string_view record(data + start, stop - start);
   if (record.size() == 1 && record[0] == END_OF_FILE_MARK) return end_by_eof_record();
-  return {record, 0, line_end < end_};
+  return {{record, line_end < end_}, 0};
 }
 
 std::string_view RecordFile::get_record() {
-  RecordRead r = read_record();
+  const Outcome<InputRecord> r = read_record();
   if (r.failure != 0) fail(r.failure);
-  return r.text;
+  return r.value.text;
 }
 
 void RecordFile::skip_records(int count) {
@@ -292,4 +310,4 @@ void RecordFile::write_console_records() {
   if (write_all(fd_, bytes.data() + skip, size) != size) fail(failure::WRITE_ERROR);
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -10,16 +10,14 @@
 #include "records/io_failure.hpp"
 #include "records/record_buffer.hpp"
 
-namespace records {
+namespace structural::records {
 
 // The unit number both programs connect every file they open by name to.
 inline constexpr int NAMED_FILE_UNIT = 10;
 
-// The next input record, or why there is none: 24 at end of file (also for a
-// control-Z record), 39 when the file cannot be read.
-struct RecordRead {
+// An input record as read.
+struct InputRecord {
   std::string_view text;  // without the line end; valid until the next read
-  int failure = 0;
   // The record's line end (its carriage return or line feed) stands in
   // memory right after the text, so that a walk over the text can stop at it
   // without a test for the end: true for every record but the last line of
@@ -39,8 +37,11 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
   // Closes an open file; pending records of a result file are still sent
-  // out, but a failure can no longer be reported here.
-  ~RecordFile();
+  // out, but a failure can no longer be reported here (the file is left as
+  // close leaves it after that failure).
+  ~RecordFile() {
+    if (fd_ >= 0) release();
+  }
 
   // Opens a file by name. A file opened for reading must exist (read access
   // is enough); a file opened for writing is created when missing and ends up
@@ -54,7 +55,8 @@ class RecordFile {
   void open_standard_output();
 
   // Sends out everything written and releases the file. A write failure
-  // throws IoFailure (38).
+  // throws IoFailure (38): the cut, the write or the close of a result file
+  // failed (see flush_output for what the file then holds).
   void close();
 
   bool is_open() const { return fd_ >= 0; }
@@ -62,10 +64,12 @@ class RecordFile {
   const std::string& name() const { return name_; }
 
   // The next input record: the bytes up to the next line feed, without it and
-  // without a carriage return directly before it. A whole line already in
+  // without a carriage return directly before it; or why there is none: 24
+  // at end of file (also for a control-Z record), 39 when the file cannot be
+  // read. A whole line already in
   // the buffer is taken here; everything else (reading more, the last line,
   // the end) in read_record_further.
-  RecordRead read_record() {
+  Outcome<InputRecord> read_record() {
     if (reading_) {
       const char* const data = input_().data();
       if (const void* lf = std::memchr(data + scanned_, LINE_FEED, end_ - scanned_)) {
@@ -74,7 +78,7 @@ class RecordFile {
         std::size_t stop = line_end;
         begin_ = scanned_ = line_end + 1;
         if (stop > start && data[stop - 1] == CARRIAGE_RETURN) --stop;
-        if (stop - start != 1 || data[start] != END_OF_FILE_MARK) return {{data + start, stop - start}, 0, true};
+        if (stop - start != 1 || data[start] != END_OF_FILE_MARK) return {{{data + start, stop - start}, true}, 0};
         return end_by_eof_record();
       }
     }
@@ -147,13 +151,14 @@ class RecordFile {
   static constexpr char CARRIAGE_RETURN = '\r';
   static constexpr char END_OF_FILE_MARK = '\x1a';  // control-Z
 
-  RecordRead read_record_further();
-  RecordRead end_by_eof_record() {
+  Outcome<InputRecord> read_record_further();
+  Outcome<InputRecord> end_by_eof_record() {
     reading_ = false;
     return {{}, failure::END_OF_FILE};
   }
   int fill_input();
-  void flush_output();
+  int flush_output();
+  int release();
   bool cut_at(std::size_t length) const;
   void note_opened() const;
   [[noreturn]] void fail_not_writable() const;
@@ -166,6 +171,7 @@ class RecordFile {
   bool reading_ = false;  // open for reading, and no control-Z record read
   bool writing_ = false;  // a file opened by name for writing: the one test each of its records needs
   bool at_end_ = false;   // the file has no more bytes to read
+  bool created_ = false;  // a result file that did not exist before this open made it
   std::string name_;
   // Reading: the bytes read and not yet consumed.
   std::size_t begin_ = 0;    // start of the unread bytes
@@ -184,4 +190,4 @@ class RecordFile {
   const RecordBuffer::Bytes& input_() const { return records_.bytes_; }
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace records {
+namespace structural::records {
 namespace {
 
 // One output record being laid out, in place in the file's output buffer:
@@ -80,36 +80,9 @@ void render_field(RecordBuilder& record, const FieldDescriptor& field, const Wri
   render_sized_field(record.reserve(static_cast<std::size_t>(field.width())), field, item);
 }
 
-// The walk over a format of fixed-width data fields alone: one record per
-// pass, laid out directly in the file's buffer. The same records as the
-// general walk: a field with no item left ends the record (and the write),
-// and items left at the end of the format start a new pass on a new record.
-template <class Item>
-void write_fields_only(RecordFile& file, const RecordFormat& format, std::span<const Item> items) {
-  const Item* item = items.data();
-  const Item* const last = item + items.size();
-  do {
-    char* const start = file.record_space(format.pass_width());
-    char* out = start;
-    for (const FieldDescriptor& d : format.descriptors()) {
-      for (int r = d.repeat() > 1 ? d.repeat() : 1; r > 0; --r) {
-        if (item == last) goto record_done;
-        render_sized_field(out, d, item_of(*item++));
-        out += d.width();
-      }
-    }
-  record_done:
-    file.end_record(static_cast<std::size_t>(out - start));
-  } while (item != last);
-}
-
 // The walk over every format, for items of either kind.
 template <class Item>
 void write_records(RecordFile& file, const RecordFormat& format, std::span<const Item> items) {
-  if (format.fields_only()) {
-    write_fields_only(file, format, items);
-    return;
-  }
   struct Group {
     std::size_t first;  // index of the group's first member
     int left;           // passes still to make
@@ -207,4 +180,4 @@ void FormattedReader::read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LE
   std::memset(text + n, ' ', TEXT_LINE_LENGTH - n);
 }
 
-}  // namespace records
+}  // namespace structural::records

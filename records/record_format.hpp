@@ -9,7 +9,7 @@
 #include "records/record_file.hpp"
 #include "records/render.hpp"
 
-namespace records {
+namespace structural::records {
 
 class FieldDescriptor {
  public:
@@ -64,28 +64,16 @@ class FieldDescriptor {
 // constant list: nothing is parsed or allocated at run time.
 class RecordFormat {
  public:
-  constexpr explicit RecordFormat(std::span<const FieldDescriptor> descriptors) : descriptors_(descriptors) {
-    // A list of data fields of fixed widths alone, such as (F15.6) or
-    // (2F15.5): each pass over it is one record of its fields side by side.
-    fields_only_ = !descriptors.empty();
-    for (const FieldDescriptor& d : descriptors) {
-      const int repeat = d.repeat() > 1 ? d.repeat() : 1;
-      if (!d.takes_item() || d.width() < 0) fields_only_ = false;
-      else pass_width_ += static_cast<std::size_t>(d.width()) * static_cast<std::size_t>(repeat);
-      pass_fields_ += repeat;
-    }
-    // One fixed-point field repeated, as (F15.6) and (2F15.5): every item
-    // goes into the same field.
-    one_fixed_field_ = descriptors.size() == 1 && descriptors[0].kind() == FieldDescriptor::Kind::Fixed;
-  }
+  constexpr explicit RecordFormat(std::span<const FieldDescriptor> descriptors)
+      : descriptors_(descriptors),
+        // One fixed-point field repeated, as (F15.6) and (2F15.5): every item
+        // goes into the same field, a pass of the format's fields per record.
+        one_fixed_field_(descriptors.size() == 1 && descriptors[0].kind() == FieldDescriptor::Kind::Fixed),
+        pass_fields_(one_fixed_field_ && descriptors[0].repeat() > 1 ? descriptors[0].repeat() : 1) {}
   constexpr std::span<const FieldDescriptor> descriptors() const { return descriptors_; }
   // Where the walk resumes when items remain at the closing parenthesis: the
   // last group directly inside the outer parentheses, else the start.
   std::size_t reversion_point() const;
-  // Whether the format is data fields of fixed widths only, and the length
-  // of the record one whole pass over them lays out.
-  constexpr bool fields_only() const { return fields_only_; }
-  constexpr std::size_t pass_width() const { return pass_width_; }
   // Whether the format is one fixed-point field repeated, and how many
   // fields a record then holds.
   constexpr bool one_fixed_field() const { return one_fixed_field_; }
@@ -93,24 +81,26 @@ class RecordFormat {
 
  private:
   std::span<const FieldDescriptor> descriptors_;
-  bool fields_only_ = false;
-  bool one_fixed_field_ = false;
-  std::size_t pass_width_ = 0;
-  int pass_fields_ = 0;
+  bool one_fixed_field_;
+  int pass_fields_;
 };
 
 class FormattedWriter {
  public:
-  // Writes the items through the format: one record, or more when the format
-  // is used up with items left (format reuse).
+  // Writes the items through the format, walking its descriptors: one
+  // record, or more when the format is used up with items left (format
+  // reuse: a new record from the reversion point on; a format that takes no
+  // item, or no items, give one record).
   static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items);
   // The same for real items given as their values.
   static void write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals);
   // The same with the fields made by a policy for Fw.d known when compiled
-  // (EachFieldRendered or RememberedFields of a FixedFieldOf), when the
-  // format is that one field repeated, as (F15.6) and (2F15.5): each record
-  // is laid out whole, its fields with the field's width and decimals as
-  // constants. Any other format is written as above.
+  // (EachFieldRendered or RememberedFields of a FixedFieldOf). The walk's
+  // fast case: when the format is that one field repeated, as (F15.6) and
+  // (2F15.5), the walk comes down to whole passes of the field, a record
+  // each, and a last record of the items left (no items: one empty record),
+  // and each record is laid out whole, its fields with the field's width and
+  // decimals as constants. Any other format is walked as above.
   template <class Reals>
   static void write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals, Reals& fields);
 };
@@ -123,9 +113,7 @@ void FormattedWriter::write_reals(RecordFile& file, const RecordFormat& format, 
     write_reals(file, format, reals);
     return;
   }
-  // The records of the walk over every format: a pass of the format's fields
-  // per record, the last record holding the items left (no items: one empty
-  // record). The room for the whole records is asked for once.
+  // The room for the whole records is asked for once.
   const auto per_record = static_cast<std::size_t>(format.pass_fields());
   const std::size_t whole = reals.size() / per_record;
   const std::size_t left = reals.size() - whole * per_record;
@@ -148,4 +136,4 @@ class FormattedReader {
   static void read_text_line(RecordFile& file, char (&text)[TEXT_LINE_LENGTH]);
 };
 
-}  // namespace records
+}  // namespace structural::records

@@ -11,7 +11,7 @@
 
 #include "records/real_fields.hpp"
 
-namespace records {
+namespace structural::records {
 
 namespace memo {
 // The top five bits of a multiplicative hash of a value's bits pick its slot.
@@ -59,4 +59,4 @@ class RememberedFields {
   char texts_[SLOTS][16];
 };
 
-}  // namespace records
+}  // namespace structural::records

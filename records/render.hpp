@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace records {
+namespace structural::records {
 
 // Largest number of decimals a fixed-point field supports.
 inline constexpr int MAX_FIXED_DECIMALS = 19;
@@ -73,4 +73,4 @@ inline void render_free_integer(char* out, std::int32_t value) {
 // Zero of either sign is "   0.000000    "; NaN and infinities as in F15.6.
 void render_free_real(char* out, float value);
 
-}  // namespace records
+}  // namespace structural::records

@@ -11,7 +11,7 @@
 
 #include "records/powers_of_ten.hpp"
 
-namespace records::digits {
+namespace structural::records::digits {
 
 // "00" to "99".
 inline constexpr char PAIRS[] =
@@ -155,4 +155,4 @@ inline void non_finite(char* out, int width, float value) {
   fill(out + need, width - need, ' ');
 }
 
-}  // namespace records::digits
+}  // namespace structural::records::digits

@@ -11,7 +11,7 @@
 
 #include "records/powers_of_ten.hpp"
 
-namespace records {
+namespace structural::records {
 
 struct Wide {
   std::uint64_t high = 0;  // declared first: the defaulted comparison looks at it first
@@ -103,4 +103,4 @@ constexpr WideDivision divide_by_pow10(Wide x, int n) {
   return {quotient, x - quotient * pow10_wide(n)};
 }
 
-}  // namespace records
+}  // namespace structural::records

@@ -1,33 +1,46 @@
 #pragma once
+// The evaluation of one design over its block: SMAIN_STATIK2, and SHDRCK2,
+// the altitude it takes its lever arms from.
+#include <cmath>
 #include <cstdint>
-#include <span>
+
+#include <structural/truss.hpp>
 
 #include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
-// What an analysis tells besides the program's results: which guards acted
-// (structural::truss::Guard flags), each bar's kind and the reference radius
-// of the second sizing pass.
-struct AnalysisNotes {
-  std::uint32_t GUARDS = 0;
-  bool TUBE[NUM_BARS] = {};
-  float REFERENCE_RADIUS = 0.0f;
-};
+inline constexpr float AREA_FLOOR = 1e-8f;  // floor of Heron's squared-area term
+inline constexpr float SIDE_FLOOR = 1e-8f;  // floor of the side an altitude stands on
 
 // Altitude of the triangle with sides p, q, r onto side p (Heron's formula).
-// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage.
-// The analysis takes it inline and notes which floor acted.
-float SHDRCK2(float& p, const float& q, const float& r);
+// Floors the area term at 1e-8 and raises p to 1e-8 in the caller's storage,
+// and notes in `guards` which floor acted (Guard::area_floor,
+// Guard::length_floor). Inline, so that the analysis lays each of its
+// altitudes out in place.
+inline float SHDRCK2(float& p, const float& q, const float& r, std::uint32_t& guards) {
+  const auto stored = [](double x) { return static_cast<float>(x); };
+  const float s = stored((double(p) + double(q) + double(r)) * 0.5);
+  float Q = stored((double(s) - double(r)) * (((double(s) - double(p)) * double(s)) * (double(s) - double(q))));
+  // A flat triangle (or rounding below zero) keeps a small positive area so
+  // the lever arm, and the force divided by it, stays finite.
+  if (Q < AREA_FLOOR) {
+    Q = AREA_FLOOR;
+    guards |= Guard::area_floor;
+  }
+  // A bar of zero length is given a tiny length; the caller's bar length
+  // keeps the raised value.
+  if (p < SIDE_FLOOR) {
+    p = SIDE_FLOOR;
+    guards |= Guard::length_floor;
+  }
+  return stored(std::sqrt(double(Q)) * (2.0 / double(p)));
+}
 
 // The evaluation of one design over its block, set up by SINIT_STATIK2:
-// places the design nodes, finds lengths and forces, sizes the bars in two
-// passes and fills the results.
-// The result tables are spans so that they may be a caller's arrays of
-// either kind.
-void SMAIN_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], float& WEIGHT,
-                   const float& PANEL_LENGTH, const float& TRUSS_HEIGHT, std::span<float, 6> ANGLES, float& MINDIST,
-                   float& MAXDIST, std::span<float, NUM_BARS> FORCES, std::span<float, NUM_BARS> RADII,
-                   std::span<float, NUM_BARS> LENGTHS, AnalysisNotes& NOTES);
+// places the design nodes in the block, finds lengths and forces, sizes the
+// bars in two passes and fills the result, all of it but the outline (the plot
+// path, fill_plot_points).
+void SMAIN_STATIK2(StatikBlock& STATIK, const Design& DESIGN, Result& result);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

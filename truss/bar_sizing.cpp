@@ -10,18 +10,16 @@
 #include <arm_neon.h>
 #endif
 
-namespace truss {
+namespace structural::truss::detail {
 
 namespace {
 
 // Rounds a double-precision expression to the single precision it is stored in.
 constexpr float stored(double x) { return static_cast<float>(x); }
 
-// Material and section constants, each the single-precision value the sizing
-// rounds against.
-constexpr float SIGMA = 1.427e8f;      // allowable stress
-constexpr float E = 2.1e11f;           // elastic modulus (210000003072)
+using sizing::E;
 using sizing::PI;
+using sizing::SIGMA;
 using sizing::T;
 using sizing::T2;
 constexpr float PI3 = 31.006279f;      // single-precision cube of PI, buckling
@@ -31,7 +29,6 @@ constexpr float TOLERANCE = 1e-12f;    // residual that ends the tube iteration
 constexpr int MAX_UPDATES = 25;
 
 static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
-static_assert(T2 == static_cast<float>(double(T) * double(T)));
 static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 
 // The tube iteration of two tubes at once, one in each lane of a pair of
@@ -86,13 +83,13 @@ inline Lanes unless_settled(LaneMask settled, Lanes step) {
 }
 
 // Inner radius a of a tube with (a + t)^4 - a^4 = g, by Newton's method from
-// a = 0.2, for the two tubes in the lanes of G. The outer and inner powers
+// a = 0.2, for the two tubes in the lanes of g. The outer and inner powers
 // are kept in double so the difference of two nearly equal fourth powers
 // keeps its digits; the residual and slope are stored. The test is signed:
 // from the start above the root the residual falls towards 0 from above.
 // A lane whose residual is below the tolerance keeps its radius while the
 // other lane goes on (its residual, made again from the same radius, stays
-// below); without convergence the 25th update is used. SETTLED gets bit l
+// below); without convergence the 25th update is used. settled_lanes_out gets bit l
 // set where lane l settled (lane_bits).
 //
 // The slope (a + t)^3 * 4 - a^3 * 4 is formed as ((a + t)^3 - a^3) * 4, one
@@ -102,9 +99,9 @@ inline Lanes unless_settled(LaneMask settled, Lanes step) {
 // between 2^-447 and 2^385 in magnitude, or are zero, infinite or NaN, so
 // their difference is exact zero or at least 2^-499, far from the subnormal
 // and overflow ranges of double; infinities and NaNs give NaN in both forms.
-void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
+void tube_radii_pair(Lanes g, Lanes& radii, int& settled_lanes_out) {
   Lanes a = {START, START};
-  const Lanes first_residual = stored(START_POWERS - G);
+  const Lanes first_residual = stored(START_POWERS - g);
   LaneMask settled = first_residual < double(TOLERANCE);
   int settled_lanes = lane_bits(settled);
   if (settled_lanes != BOTH_LANES) {
@@ -113,7 +110,7 @@ void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
       const Lanes m = a + double(T);
       const Lanes m2 = m * m;
       const Lanes a2 = a * a;
-      const Lanes residual = stored(((m2 * m2) - (a2 * a2)) - G);
+      const Lanes residual = stored(((m2 * m2) - (a2 * a2)) - g);
       settled = residual < double(TOLERANCE);
       settled_lanes = lane_bits(settled);
       if (settled_lanes == BOTH_LANES) break;
@@ -121,8 +118,8 @@ void tube_radii_pair(Lanes G, Lanes& A, int& SETTLED) {
       a = stored(a - unless_settled(settled, residual / d));
     }
   }
-  A = a;
-  SETTLED = settled_lanes;
+  radii = a;
+  settled_lanes_out = settled_lanes;
 }
 
 // The stress check of a bar in compression (also zero and not-a-number
@@ -152,20 +149,20 @@ inline BarSize governing_size(StressCheck stress, bool buckling_solid, float rb,
   return BarSize{stress.solid && buckling_solid, r, settled};
 }
 
-// size_bar for each of the bars (at most NUM_BARS): every bar's checks
+// size_bar for each of the bars (at most BARS_COUNT): every bar's checks
 // first; a bar whose buckling check asks for a tube waits for its tube
 // iteration, and the waiting tubes then go two at a time, in bar order.
-void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> SIZES) {
+void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> sizes) {
   std::size_t tubes = 0;
-  std::size_t tube_bar[NUM_BARS];
-  StressCheck tube_stress[NUM_BARS];
-  float G[NUM_BARS];
+  std::size_t tube_bar[BARS_COUNT];
+  StressCheck tube_stress[BARS_COUNT];
+  float tube_g[BARS_COUNT];
   for (std::size_t b = 0; b < FORCES.size(); ++b) {
     const float F = FORCES[b];
     const float L = LENGTHS[b];
     if (F < 0.0f) {
       // Tension: a solid rod carrying the force at the allowable stress.
-      SIZES[b] = BarSize{true, stored(std::sqrt(double(-F) / double(PI) / double(SIGMA))), true};
+      sizes[b] = BarSize{true, stored(std::sqrt(double(-F) / double(PI) / double(SIGMA))), true};
       continue;
     }
     const StressCheck stress = stress_check(F);
@@ -173,36 +170,36 @@ void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS
     // reach for the Euler load of the pin-ended bar to equal F.
     const float g = stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
     if (g <= T4) {
-      SIZES[b] = governing_size(stress, true, stored(std::pow(double(g), 0.25)), true);
+      sizes[b] = governing_size(stress, true, stored(std::pow(double(g), 0.25)), true);
       continue;
     }
     tube_bar[tubes] = b;
     tube_stress[tubes] = stress;
-    G[tubes] = g;
+    tube_g[tubes] = g;
     ++tubes;
   }
-  float A[NUM_BARS];
-  bool SETTLED[NUM_BARS];
-  tube_radii_for_buckling({G, tubes}, {A, tubes}, {SETTLED, tubes});
+  float tube_radii[BARS_COUNT];
+  bool tube_settled[BARS_COUNT];
+  tube_radii_for_buckling({tube_g, tubes}, {tube_radii, tubes}, {tube_settled, tubes});
   for (std::size_t t = 0; t < tubes; ++t) {
-    SIZES[tube_bar[t]] = governing_size(tube_stress[t], false, A[t], SETTLED[t]);
+    sizes[tube_bar[t]] = governing_size(tube_stress[t], false, tube_radii[t], tube_settled[t]);
   }
 }
 
 }  // namespace
 
-void tube_radii_for_buckling(std::span<const float> G, std::span<float> RADII, std::span<bool> SETTLED) {
-  const std::size_t n = G.size();
+void tube_radii_for_buckling(std::span<const float> g, std::span<float> radii, std::span<bool> settled) {
+  const std::size_t n = g.size();
   for (std::size_t i = 0; i < n; i += 2) {
     // An odd last tube fills both lanes.
     const std::size_t j = (i + 1 < n) ? i + 1 : i;
     Lanes a;
-    int settled;
-    tube_radii_pair(Lanes{G[i], G[j]}, a, settled);
-    RADII[i] = static_cast<float>(a[0]);
-    SETTLED[i] = (settled & 1) != 0;
-    RADII[j] = static_cast<float>(a[1]);
-    SETTLED[j] = (settled & 2) != 0;
+    int lanes;
+    tube_radii_pair(Lanes{g[i], g[j]}, a, lanes);
+    radii[i] = static_cast<float>(a[0]);
+    settled[i] = (lanes & 1) != 0;
+    radii[j] = static_cast<float>(a[1]);
+    settled[j] = (lanes & 2) != 0;
   }
 }
 
@@ -212,13 +209,9 @@ BarSize size_bar(const float& FORCE, const float& LENGTH) {
   return size;
 }
 
-void size_bars(std::span<const float, NUM_BARS> FORCES, std::span<const float, NUM_BARS> LENGTHS,
-               std::span<BarSize, NUM_BARS> SIZES) {
-  size_each_bar(FORCES, LENGTHS, SIZES);
+void size_bars(std::span<const float, BARS_COUNT> FORCES, std::span<const float, BARS_COUNT> LENGTHS,
+               std::span<BarSize, BARS_COUNT> sizes) {
+  size_each_bar(FORCES, LENGTHS, sizes);
 }
 
-void SBARWGT2(float& BAR_WEIGHT, const float& FORCE, const float& LENGTH, float& RADIUS) {
-  finish_bar(size_bar(FORCE, LENGTH), LENGTH, BAR_WEIGHT, RADIUS);
-}
-
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -3,4 +3,4 @@
 #include "records/fatal.hpp"
 #include "truss/truss_run.hpp"
 
-int main() { return records::run_guarded("latticemass", truss::run_latticemass); }
+int main() { return structural::records::run_guarded("latticemass", structural::truss::detail::run_latticemass); }

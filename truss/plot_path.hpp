@@ -1,14 +1,15 @@
 #pragma once
 // The plot path of trussplot.out.
-#include "truss/statik.hpp"
+#include <span>
 
-namespace truss {
+#include <structural/truss.hpp>
 
-inline constexpr int PLOT_POINTS = 28;
+namespace structural::truss::detail {
 
 // The plot path in design units, mirrored about the straight chord: 28
-// points, each consecutive pair the two ends of one bar.
-void fill_plot_points(const float (&NODEX)[DESIGN_NODES], const float (&NODEY)[DESIGN_NODES],
-                      float (&PLOTX)[PLOT_POINTS], float (&PLOTY)[PLOT_POINTS]);
+// points, each consecutive pair the two ends of one bar, from the design's
+// node factors.
+void fill_plot_points(std::span<const Point, DESIGN_NODES_COUNT> design_nodes,
+                      std::span<Point, OUTLINE_POINTS> outline);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -9,15 +9,15 @@
 #include "records/record_buffer.hpp"
 #include "records/record_file.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 
 // The free-form records of bar number, radius and length: the last records
 // of weight.out and the whole of barradii.out, laid out once for both.
-void lay_out_radii_records(const structural::truss::Result& result, records::RecordBuffer& radii);
+void lay_out_radii_records(const Result& result, records::RecordBuffer& radii);
 
-void write_weight_file(records::RecordFile& file, const structural::truss::Result& result,
+void write_weight_file(records::RecordFile& file, const Result& result,
                        const records::RecordBuffer& radii);
-void write_plot_file(records::RecordFile& file, const structural::truss::Result& result);
+void write_plot_file(records::RecordFile& file, const Result& result);
 void write_radii_file(records::RecordFile& file, const records::RecordBuffer& radii);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -1,38 +1,26 @@
-// The fixed part of the truss: bar table, straight-chord and wall nodes, loads.
+// The fixed part of the truss: straight-chord and wall nodes, loads.
 #include "truss/statik.hpp"
 
-#include <structural/truss.hpp>
-
-namespace truss {
+namespace structural::truss::detail {
 
 namespace {
 
 // Rounds a double-precision expression to the single precision it is stored in.
 float stored(double x) { return static_cast<float>(x); }
 
-// The bar table is the library's BARS: the analysis forms every coordinate
-// difference as first end minus second end, so the order matters.
-static_assert(structural::truss::BARS.size() == NUM_BARS);
-
 // Straight-chord nodes 1, 2, 4, ..., 14 and their distance from the wall in
 // panel lengths.
 constexpr int CHORD_NODES[8] = {1, 2, 4, 6, 8, 10, 12, 14};
 constexpr int CHORD_PANELS[8] = {7, 6, 5, 4, 3, 2, 1, 0};
 
-constexpr int WALL_TOP_NODE = structural::truss::ROLLER_NODE;
-constexpr int FIRST_LOAD = 2 * DESIGN_NODES;  // DESIGN(13) is load 1
-
 }  // namespace
 
-void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], const float& PANEL_LENGTH,
-                   const float& TRUSS_HEIGHT) {
-  for (int b = 0; b < NUM_BARS; ++b) {
-    STATIK.BAR_NODES[b][0] = structural::truss::BARS[b][0];
-    STATIK.BAR_NODES[b][1] = structural::truss::BARS[b][1];
-  }
+void SINIT_STATIK2(StatikBlock& STATIK, const Design& DESIGN) {
+  const float PANEL_LENGTH = DESIGN.panel_length;
+  const float TRUSS_HEIGHT = DESIGN.height;
 
   // The loads act along y at the straight-chord nodes; they are used as given.
-  for (int m = 0; m < NUM_LOADS; ++m) STATIK.NODE_LOADS[m] = DESIGN[FIRST_LOAD + m];
+  for (int m = 0; m < LOADS; ++m) STATIK.NODE_LOADS[m] = DESIGN.loads[m];
 
   // The straight chord lies on y = 0, one panel length between its nodes,
   // from the tip (7 panels out) to the wall support (x = 0).
@@ -43,10 +31,10 @@ void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], cons
   }
 
   // The upper wall support sits on the wall line at the truss height.
-  STATIK.NODE_X[WALL_TOP_NODE - 1] = 0.0f;
-  STATIK.NODE_Y[WALL_TOP_NODE - 1] = TRUSS_HEIGHT;
+  STATIK.NODE_X[ROLLER_NODE - 1] = 0.0f;
+  STATIK.NODE_Y[ROLLER_NODE - 1] = TRUSS_HEIGHT;
 
   // Design nodes 3, 5, ..., 13 are placed by SMAIN_STATIK2.
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

@@ -1,14 +1,18 @@
 #pragma once
 // The truss's data block and its set-up routine.
-#include <cstdint>
+//
+// The model's names in upper case are those its description fixes, and only
+// those: the routines SINIT_STATIK2, SMAIN_STATIK2, SHDRCK2 and SBARWGT2; the
+// block STATIK with BAR_NODES, NODE_X, NODE_Y and NODE_LOADS; the variables
+// DESIGN, PANEL_LENGTH, TRUSS_HEIGHT, LENGTHS, BAR_WEIGHT, FORCE, LENGTH and
+// RADIUS; and the symbols of its formulas (PL, TH, the sums S1 to S4, Q, R,
+// and the sizing's SIGMA, E, PI, T and their powers). The other results it names
+// (WEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII) are the members of
+// structural::truss::Result. Constants are upper case as everywhere in the
+// project; every other name is in the house style.
+#include <structural/truss.hpp>
 
-namespace truss {
-
-inline constexpr int NUM_NODES = 15;
-inline constexpr int NUM_BARS = 27;
-inline constexpr int NUM_LOADS = 7;
-inline constexpr int DESIGN_NODES = 6;
-inline constexpr int DESIGN_SIZE = 2 * DESIGN_NODES + NUM_LOADS;
+namespace structural::truss::detail {
 
 // Arrays are 0-based here; node, bar and load numbers in comments are 1-based.
 // One evaluation owns one block: it is zero before SINIT_STATIK2, written by
@@ -16,15 +20,16 @@ inline constexpr int DESIGN_SIZE = 2 * DESIGN_NODES + NUM_LOADS;
 // the evaluation, which takes the node positions from it. No block is
 // shared, so designs can be evaluated on any number of threads.
 struct StatikBlock {
-  std::int32_t BAR_NODES[NUM_BARS][2];  // first end, second end (node numbers 1..15)
-  float NODE_X[NUM_NODES];
-  float NODE_Y[NUM_NODES];
-  float NODE_LOADS[NUM_LOADS];
+  // The bar table (first end, second end, node numbers 1..15): the library's
+  // BARS itself, the same for every design, never copied.
+  static constexpr const std::array<std::array<int, 2>, BARS_COUNT>& BAR_NODES = BARS;
+  float NODE_X[NODES];
+  float NODE_Y[NODES];
+  float NODE_LOADS[LOADS];
 };
 
-// Writes the fixed truss into STATIK: bar table, straight-chord and wall
-// nodes, loads DESIGN(13..19).
-void SINIT_STATIK2(StatikBlock& STATIK, const float (&DESIGN)[DESIGN_SIZE], const float& PANEL_LENGTH,
-                   const float& TRUSS_HEIGHT);
+// Writes the fixed truss into STATIK: the straight-chord and wall nodes for
+// the design's panel length and height, and its loads.
+void SINIT_STATIK2(StatikBlock& STATIK, const Design& DESIGN);
 
-}  // namespace truss
+}  // namespace structural::truss::detail

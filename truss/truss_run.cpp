@@ -5,9 +5,8 @@
 #include "records/free_form_reader.hpp"
 #include "records/free_form_writer.hpp"
 #include "truss/result_files.hpp"
-#include "truss/statik.hpp"
 
-namespace truss {
+namespace structural::truss::detail {
 namespace {
 
 using records::FreeFormReader;
@@ -27,32 +26,23 @@ void read_real(RecordFile& input, float& value) {
 
 }  // namespace
 
-void read_truss_input(RecordFile& input, TrussInput& in) {
-  std::int32_t NODE_LABEL = 0;                   // labels, never looked at
-  std::int32_t LOAD_LABEL = 0;
+void read_truss_input(RecordFile& input, Design& design) {
+  std::int32_t node_label = 0;  // labels, never looked at
+  std::int32_t load_label = 0;
   skip_lines(input, 14);
-  for (int i = 0; i < DESIGN_NODES; ++i) {
-    const ReadItem items[] = {ReadItem::integer(NODE_LABEL), ReadItem::real(in.NODEX[i]), ReadItem::real(in.NODEY[i])};
+  for (Point& node : design.nodes) {
+    const ReadItem items[] = {ReadItem::integer(node_label), ReadItem::real(node.x), ReadItem::real(node.y)};
     FreeFormReader::read(input, items);
   }
   skip_lines(input, 3);
-  read_real(input, in.PANEL_LENGTH);
+  read_real(input, design.panel_length);
   skip_lines(input, 1);
-  read_real(input, in.TRUSS_HEIGHT);
+  read_real(input, design.height);
   skip_lines(input, 8);
-  for (int k = 0; k < NUM_LOADS; ++k) {
-    const ReadItem items[] = {ReadItem::integer(LOAD_LABEL), ReadItem::real(in.LOADS[k])};
+  for (float& load : design.loads) {
+    const ReadItem items[] = {ReadItem::integer(load_label), ReadItem::real(load)};
     FreeFormReader::read(input, items);
   }
-}
-
-structural::truss::Design design_of(const TrussInput& in) {
-  structural::truss::Design design;
-  for (int i = 0; i < DESIGN_NODES; ++i) design.nodes[i] = {in.NODEX[i], in.NODEY[i]};
-  design.panel_length = in.PANEL_LENGTH;
-  design.height = in.TRUSS_HEIGHT;
-  for (int k = 0; k < NUM_LOADS; ++k) design.loads[k] = in.LOADS[k];
-  return design;
 }
 
 int run_latticemass() {
@@ -65,11 +55,11 @@ int run_latticemass() {
     // A failed evaluation must not look like a good one to the driver.
     return 1;
   }
-  TrussInput in;
-  read_truss_input(file, in);
+  Design design;
+  read_truss_input(file, design);
   file.close();
 
-  const structural::truss::Result result = structural::truss::evaluate(design_of(in));
+  const Result result = evaluate(design);
 
   // The bar radii records end weight.out and make up barradii.out.
   records::RecordBuffer radii;
@@ -80,4 +70,4 @@ int run_latticemass() {
   return 0;
 }
 
-}  // namespace truss
+}  // namespace structural::truss::detail

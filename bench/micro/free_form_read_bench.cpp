@@ -13,6 +13,8 @@
 #include "records/io_item.hpp"
 #include "records/record_file.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 constexpr int RECORDS = 100000;

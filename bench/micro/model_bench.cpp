@@ -11,6 +11,9 @@
 #include "truss/analysis.hpp"
 #include "truss/statik.hpp"
 
+namespace beam = structural::beam::detail;
+namespace truss = structural::truss::detail;
+
 namespace {
 
 const structural::beam::Design BEAM = {{60.0f, 55.0f, 50.0f, 45.0f, 40.0f}, {3.0f, 3.0f, 3.0f, 3.0f, 3.0f}};
@@ -23,10 +26,10 @@ const structural::truss::Design TRUSS = {
 
 // The model routines alone, as the programs called them before the library.
 void BM_BeamRoutine(benchmark::State& state) {
-  const float HEIGHT[beam::SEGMENTS] = {60.0f, 55.0f, 50.0f, 45.0f, 40.0f};
-  const float WIDTH[beam::SEGMENTS] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+  const float HEIGHT[structural::beam::SEGMENTS] = {60.0f, 55.0f, 50.0f, 45.0f, 40.0f};
+  const float WIDTH[structural::beam::SEGMENTS] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
   float VOLUME = 0.0f;
-  float CONSTRAINTS[beam::NUM_CONSTRAINTS];
+  float CONSTRAINTS[structural::beam::CONSTRAINTS];
   for (auto _ : state) {
     benchmark::DoNotOptimize(HEIGHT);
     benchmark::DoNotOptimize(WIDTH);
@@ -38,21 +41,13 @@ void BM_BeamRoutine(benchmark::State& state) {
 BENCHMARK(BM_BeamRoutine);
 
 void BM_TrussRoutines(benchmark::State& state) {
-  const float DESIGN[truss::DESIGN_SIZE] = {6.5f,    0.30f,   5.5f,    0.42f,   4.5f,    0.54f,   3.5f,
-                                            0.66f,   2.5f,    0.78f,   1.5f,    0.90f,   -5000.0f, -5000.0f,
-                                            -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f};
-  const float PANEL_LENGTH = 1.0f;
-  const float TRUSS_HEIGHT = 1.0f;
-  float WEIGHT, MINDIST, MAXDIST;
-  float ANGLES[6], FORCES[truss::NUM_BARS], RADII[truss::NUM_BARS], LENGTHS[truss::NUM_BARS];
+  structural::truss::Result result;
   truss::StatikBlock STATIK{};
-  truss::AnalysisNotes NOTES;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(DESIGN);
-    truss::SINIT_STATIK2(STATIK, DESIGN, PANEL_LENGTH, TRUSS_HEIGHT);
-    truss::SMAIN_STATIK2(STATIK, DESIGN, WEIGHT, PANEL_LENGTH, TRUSS_HEIGHT, ANGLES, MINDIST, MAXDIST, FORCES, RADII,
-                         LENGTHS, NOTES);
-    benchmark::DoNotOptimize(WEIGHT);
+    benchmark::DoNotOptimize(TRUSS);
+    truss::SINIT_STATIK2(STATIK, TRUSS);
+    truss::SMAIN_STATIK2(STATIK, TRUSS, result);
+    benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
 }

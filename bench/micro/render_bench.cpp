@@ -9,6 +9,8 @@
 #include "records/real_fields.hpp"
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 constexpr float BEAM_RESULTS[] = {75000.0f, -0.0079365f, 0.2142857f, -1.0f, -0.8333333f, -0.9642857f, 0.025f};

@@ -8,6 +8,10 @@
 
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
+namespace beam = structural::beam::detail;
+
 namespace {
 
 // The results as BeamOut.txt shows them: (F15.6) without the leading blanks.

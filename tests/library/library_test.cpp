@@ -34,6 +34,8 @@
 #include "tests/support/sanitized.hpp"
 #include "tests/support/scratch_dir.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 namespace beam = structural::beam;

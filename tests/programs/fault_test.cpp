@@ -7,6 +7,7 @@
 // default disposition and none blocked, as a driver starts them.
 #include <fcntl.h>
 #include <grp.h>
+#include <link.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -26,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,12 +69,17 @@ struct Outcome {
   std::string out, err;
 };
 
-// A failing cut, injected into the program's ftruncate calls by a system-call
-// filter that any process may install for itself and what it starts.
-struct CutFault {
+// A failing system call of the program, injected by a system-call filter
+// that any process may install for itself and what it starts: its cuts
+// (ftruncate), its writes or its closes.
+struct CallFault {
   enum class Action { None, Fail, Kill };
-  Action action = Action::None;  // Fail: the cut fails with EIO; Kill: the program is killed there
-  std::optional<std::uint32_t> length;  // only the cut to this length; otherwise every cut
+  Action action = Action::None;  // Fail: the call fails with EIO; Kill: the program is killed there
+  long call = SYS_ftruncate;
+  // Only the calls with this argument: of a cut, this length; of a write or
+  // a close, a descriptor from this one on (the test runner may hand the
+  // program open descriptors of its own). Otherwise every call.
+  std::optional<std::uint32_t> argument;
 };
 
 // How a standard stream of the program is connected.
@@ -92,27 +99,32 @@ struct Launch {
   Stream stderr_stream = Stream::Capture;
   std::string stdout_path;  // for Stream::Path
   std::string stderr_path;
+  int dir_fd = -1;  // when set, the folder the program runs in, in place of dir
   std::optional<rlim_t> file_size_limit;      // no file grows beyond it
   std::optional<rlim_t> address_space_limit;  // bytes of address space
-  CutFault cut_fault;
+  CallFault call_fault;
 };
 
-// The filter program for a cut fault: every other system call is let through.
-std::vector<sock_filter> cut_fault_filter(const CutFault& fault, std::uint32_t arch) {
+// The filter program for a call fault: every other system call is let
+// through.
+std::vector<sock_filter> call_fault_filter(const CallFault& fault, std::uint32_t arch) {
   const std::uint32_t action =
-      fault.action == CutFault::Action::Kill ? SECCOMP_RET_KILL_PROCESS : (SECCOMP_RET_ERRNO | EIO);
+      fault.action == CallFault::Action::Kill ? SECCOMP_RET_KILL_PROCESS : (SECCOMP_RET_ERRNO | EIO);
   std::vector<sock_filter> filter = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ftruncate, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fault.call), 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  if (fault.length) {
-    // The low half of the length argument (little-endian).
-    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])));
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *fault.length, 1, 0));
+  if (fault.argument) {
+    // The low half of the argument (little-endian).
+    const bool cut = fault.call == SYS_ftruncate;
+    const std::size_t index = cut ? 1 : 0;
+    filter.push_back(
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index)));
+    filter.push_back(BPF_JUMP(BPF_JMP | (cut ? BPF_JEQ : BPF_JGE) | BPF_K, *fault.argument, 1, 0));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, action));
@@ -128,6 +140,23 @@ std::optional<std::uint32_t> filter_arch() {
 #else
   return std::nullopt;
 #endif
+}
+
+// Whether a program is linked dynamically (it names a program interpreter):
+// its start-up then runs the dynamic loader, which ends the run when a close
+// of its own fails, so a run with every close failing never reaches the
+// program.
+bool dynamically_linked(const char* program) {
+  std::ifstream in(program, std::ios::binary);
+  ElfW(Ehdr) header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment{};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+    if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) return false;
+    if (segment.p_type == PT_INTERP) return true;
+  }
+  return false;
 }
 
 // In the started child: connects a standard stream; capture is the writing
@@ -173,12 +202,12 @@ class Started {
     }
     const bool drop = launch.unprivileged && geteuid() == 0;
     std::vector<sock_filter> filter;
-    if (launch.cut_fault.action != CutFault::Action::None && filter_arch())
-      filter = cut_fault_filter(launch.cut_fault, *filter_arch());
+    if (launch.call_fault.action != CallFault::Action::None && filter_arch())
+      filter = call_fault_filter(launch.call_fault, *filter_arch());
     const sock_fprog filter_program{static_cast<unsigned short>(filter.size()), filter.data()};
     pid_ = fork();
     if (pid_ == 0) {
-      int in_fd = open("/dev/null", O_RDONLY);
+      int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (in_fd < 0 || dup2(in_fd, 0) != 0 || !connect_stream(1, launch.stdout_stream, launch.stdout_path, out_pipe[1]) ||
           !connect_stream(2, launch.stderr_stream, launch.stderr_path, err_pipe[1]))
         _exit(126);
@@ -197,8 +226,9 @@ class Started {
         _exit(126);
       if (drop && (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0))
         _exit(CANNOT_DROP_PRIVILEGES);
-      if (chdir(launch.dir.c_str()) != 0 || access(launch.program.c_str(), X_OK) != 0) _exit(CANNOT_REACH_PROGRAM);
-      if (launch.cut_fault.action != CutFault::Action::None &&
+      const int in_folder = launch.dir_fd >= 0 ? fchdir(launch.dir_fd) : chdir(launch.dir.c_str());
+      if (in_folder != 0 || access(launch.program.c_str(), X_OK) != 0) _exit(CANNOT_REACH_PROGRAM);
+      if (launch.call_fault.action != CallFault::Action::None &&
           (filter.empty() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter_program) != 0))
         _exit(CANNOT_INJECT_FAULT);
@@ -335,13 +365,15 @@ TEST(DiskFull, LatticemassKeepsTheResultFilesClosedBeforeIt) {
 }
 
 // ---------------------------------------------------------------------------
-// A result file whose write or cut fails: a file size limit (SIGXFSZ at its
-// default disposition), a cut that fails or is where the run is killed. The
-// file that fails is left untouched, holding only the start of its new
-// records, or removed; never with old bytes behind new ones. The result
-// files before it are complete, the later ones untouched.
+// A result file whose write, cut or close fails: a file size limit (SIGXFSZ
+// at its default disposition), a cut or a write that fails or is where the
+// run is killed, a close that reports a failed write. The file that fails is
+// left untouched, holding only the start of its new records, or removed;
+// never with old bytes behind new ones, and never there when this run
+// created it and could not write it. The result files before it are
+// complete, the later ones untouched.
 
-enum class Left { Untouched, NewStart, Removed, Complete };
+enum class Left { Untouched, NewStart, Removed, Complete, Empty };
 
 struct ResultFault {
   const char* what;
@@ -349,7 +381,7 @@ struct ResultFault {
   int failing;  // the result file the fault hits, in the order they are written
   std::optional<std::size_t> old_size;  // the failing file's old length; none: no old file
   std::optional<rlim_t> file_size_limit;
-  CutFault cut;
+  CallFault fault;
   std::optional<int> cut_of;  // the fault hits only the cut of this result file to its new length
   int status;                 // the exit status, or
   int signal;                 // the signal that ends the run
@@ -380,10 +412,10 @@ void check_result_fault(const ResultFault& c) {
   }
   Launch launch{program, dir.path()};
   launch.file_size_limit = c.file_size_limit;
-  launch.cut_fault = c.cut;
-  if (c.cut_of) launch.cut_fault.length = static_cast<std::uint32_t>(references[*c.cut_of].size());
+  launch.call_fault = c.fault;
+  if (c.cut_of) launch.call_fault.argument = static_cast<std::uint32_t>(references[*c.cut_of].size());
   const Outcome o = run(launch);
-  if (o.exit_status == CANNOT_INJECT_FAULT) GTEST_SKIP() << "no system-call filter for a failing cut here";
+  if (o.exit_status == CANNOT_INJECT_FAULT) GTEST_SKIP() << "no system-call filter for a failing call here";
   const std::string failing = names[c.failing];
   if (c.signal != 0) {
     EXPECT_EQ(o.signal, c.signal);
@@ -415,6 +447,10 @@ void check_result_fault(const ResultFault& c) {
     case Left::Complete:
       EXPECT_EQ(dir.read(failing), references[c.failing]);
       break;
+    case Left::Empty:
+      ASSERT_TRUE(dir.exists(failing));
+      EXPECT_EQ(dir.read(failing), "");
+      break;
   }
 }
 
@@ -424,7 +460,8 @@ TEST(FileSizeLimit, EndsTheRunWith38AndLeavesNoOldBytesBehindNewOnes) {
   const ResultFault cases[] = {
       {"old file longer than the new records", false, 0, 960, 100, {}, {}, 38, 0, Left::NewStart, 100},
       {"old file longer, limit at 200", false, 0, 5000, 200, {}, {}, 38, 0, Left::NewStart, 200},
-      {"no old file: it cannot be given the new length", false, 0, {}, 100, {}, {}, 38, 0, Left::NewStart, 0},
+      {"no old file: it cannot be given the new length", false, 0, {}, 100, {}, {}, 38, 0, Left::Removed},
+      {"no old weight.out: it cannot be given the new length", true, 0, {}, 1000, {}, {}, 38, 0, Left::Removed},
       {"old file shorter than the limit", false, 0, 50, 100, {}, {}, 38, 0, Left::Untouched},
       {"no byte may be written", false, 0, 960, 0, {}, {}, 38, 0, Left::NewStart, 0},
       {"limit just below the new length", false, 0, 960, 373, {}, {}, 38, 0, Left::NewStart, 373},
@@ -436,23 +473,42 @@ TEST(FileSizeLimit, EndsTheRunWith38AndLeavesNoOldBytesBehindNewOnes) {
   for (const ResultFault& c : cases) check_result_fault(c);
 }
 
-TEST(FailingCut, LeavesTheFileUntouchedOrRemoved) {
+TEST(FailingCall, LeavesTheFileUntouchedOrRemoved) {
   if (!filter_arch()) GTEST_SKIP() << "no system-call filter for this architecture in the tests";
-  const CutFault fails{CutFault::Action::Fail, {}};
-  const CutFault killed{CutFault::Action::Kill, {}};
+  const CallFault fails{CallFault::Action::Fail, SYS_ftruncate, {}};
+  const CallFault killed{CallFault::Action::Kill, SYS_ftruncate, {}};
+  // Every close fails: the input's, which the run passes over (the next
+  // file then gets the next descriptor), and the first result file's.
+  const CallFault close_fails{CallFault::Action::Fail, SYS_close, {}};
+  // The write of the result file: every write but to the standard streams.
+  const CallFault write_fails{CallFault::Action::Fail, SYS_write, 3};
   const ResultFault cases[] = {
       {"the cut fails", false, 0, 960, {}, fails, {}, 38, 0, Left::Untouched},
       {"the cut of weight.out fails", true, 0, 960, {}, fails, {}, 38, 0, Left::Untouched},
       {"the cut of trussplot.out fails", true, 1, 960, {}, fails, 1, 38, 0, Left::Untouched},
+      {"the cut of a file this run created fails", false, 0, {}, {}, fails, {}, 38, 0, Left::Removed},
+      {"the cut of a trussplot.out this run created fails", true, 1, {}, {}, fails, 1, 38, 0, Left::Removed},
       {"killed at the cut", false, 0, 960, {}, killed, {}, 0, SIGSYS, Left::Untouched},
       {"killed at the cut of trussplot.out", true, 1, 960, {}, killed, 1, 0, SIGSYS, Left::Untouched},
+      // Killed between the open that created the file and its cut.
+      {"killed at the cut of a file this run created", false, 0, {}, {}, killed, {}, 0, SIGSYS, Left::Empty},
       // The write stops at the limit and the cut behind the new bytes fails:
       // the file cannot be made right and is removed.
-      {"cut after a failed write fails", false, 0, 960, 100, {CutFault::Action::Fail, 100}, {}, 38, 0, Left::Removed},
-      {"cut of weight.out after a failed write fails", true, 0, 5000, 1000, {CutFault::Action::Fail, 1000}, {}, 38, 0,
+      {"cut after a failed write fails", false, 0, 960, 100, {CallFault::Action::Fail, SYS_ftruncate, 100}, {}, 38, 0,
        Left::Removed},
+      {"cut of weight.out after a failed write fails", true, 0, 5000, 1000,
+       {CallFault::Action::Fail, SYS_ftruncate, 1000}, {}, 38, 0, Left::Removed},
+      {"the write fails", false, 0, 960, {}, write_fails, {}, 38, 0, Left::NewStart, 0},
+      {"the write of a file this run created fails", false, 0, {}, {}, write_fails, {}, 38, 0, Left::Removed},
+      {"the write of a weight.out this run created fails", true, 0, {}, {}, write_fails, {}, 38, 0, Left::Removed},
+      // A file system that writes behind reports the failed write at the
+      // close: what reached the file is not known, and it is removed.
+      {"the close fails", false, 0, 960, {}, close_fails, {}, 38, 0, Left::Removed},
+      {"the close of a file this run created fails", false, 0, {}, {}, close_fails, {}, 38, 0, Left::Removed},
+      {"the close of weight.out fails", true, 0, 5000, {}, close_fails, {}, 38, 0, Left::Removed},
   };
   for (const ResultFault& c : cases) {
+    if (c.fault.call == SYS_close && dynamically_linked(c.truss ? LATTICEMASS_PROGRAM : STEPSPAN_PROGRAM)) continue;
     check_result_fault(c);
     if (::testing::Test::IsSkipped()) return;
   }
@@ -779,6 +835,79 @@ TEST(FolderNames, ResultThatIsAFolderIsTheOpenFailure9) {
     expect_fatal(run({LATTICEMASS_PROGRAM, dir.path()}), "latticemass", 9, dir.file(TRUSS_RESULTS[folder]));
     for (int i = 0; i < folder; ++i) EXPECT_EQ(dir.read(TRUSS_RESULTS[i]), reference.files[i]) << TRUSS_RESULTS[i];
     for (int i = folder + 1; i < 3; ++i) EXPECT_EQ(dir.read(TRUSS_RESULTS[i]), OLD) << TRUSS_RESULTS[i];
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A folder whose path is longer than PATH_MAX: the diagnostic line still
+// names the file by its full path, found by walking up the folders; where a
+// folder above may not be read, by its name as it was opened.
+
+// A chain of folders below top, down to a full path longer than length,
+// made, entered and removed through descriptors: a path that long cannot be
+// named whole.
+class DeepFolder {
+ public:
+  DeepFolder(const fs::path& top, std::size_t length) : path_(fs::canonical(top).string()) {
+    fds_.push_back(open(path_.c_str(), O_DIRECTORY | O_CLOEXEC));
+    while (path_.size() <= length && fds_.back() >= 0) {
+      if (mkdirat(fds_.back(), NAME.c_str(), 0755) != 0) break;
+      fds_.push_back(openat(fds_.back(), NAME.c_str(), O_DIRECTORY | O_CLOEXEC));
+      path_ += "/" + NAME;
+    }
+    EXPECT_GT(path_.size(), length);
+  }
+  ~DeepFolder() {
+    for (const std::string& name : files_) unlinkat(fds_.back(), name.c_str(), 0);
+    for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+      close(fds_[i]);
+      unlinkat(fds_[i - 1], NAME.c_str(), AT_REMOVEDIR);
+    }
+    close(fds_[0]);
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  void write(const std::string& name, const std::string& bytes) {
+    const int fd = openat(fds_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    files_.push_back(name);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  // The deepest folder: its full path, and a descriptor to start a program in.
+  const std::string& path() const { return path_; }
+  int fd() const { return fds_.back(); }
+
+ private:
+  inline static const std::string NAME = std::string(200, 'd');
+  std::string path_;
+  std::vector<int> fds_;
+  std::vector<std::string> files_;
+};
+
+TEST(LongFolderPath, DiagnosticLineNamesTheFullPath) {
+  ScratchDir dir;
+  DeepFolder deep(dir.path(), 5000);
+  deep.write("BeamIn.txt", "10\nHEIGHT1 60.0\n");
+  Launch launch{STEPSPAN_PROGRAM, dir.path()};
+  launch.dir_fd = deep.fd();
+  expect_fatal(run(launch), "stepspan", 24, deep.path() + "/BeamIn.txt");
+}
+
+TEST_F(Unprivileged, DiagnosticLineBelowAFolderThatMayNotBeReadNamesTheFileAsOpened) {
+  ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  {
+    DeepFolder deep(dir.path(), 5000);
+    deep.write("BeamIn.txt", "10\nHEIGHT1 60.0\n");
+    fs::permissions(dir.path(), fs::perms(0111));
+    Launch launch{STEPSPAN_PROGRAM, dir.path(), true};
+    launch.dir_fd = deep.fd();
+    const Outcome o = run(launch);
+    fs::permissions(dir.path(), fs::perms(0755));
+    expect_fatal(o, "stepspan", 24, "BeamIn.txt");
+    EXPECT_EQ(o.err.find("/"), std::string::npos) << o.err;
   }
 }
 

@@ -3,7 +3,6 @@
 // ending 0 with nothing on its streams and result files equal byte for byte
 // to the ones its design gives when run alone. Each run replaces the results
 // of the design before it in its folder.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,14 +34,9 @@ constexpr int AT_ONCE = SLOW_START ? 40 : 250;
 constexpr int DESIGNS = 6;  // per program
 constexpr auto TIME_LIMIT = std::chrono::seconds(60);
 
-struct Program {
-  const char* path;
-  const char* input_name;
-  std::vector<const char*> result_names;
-};
-
-const Program STEPSPAN{STEPSPAN_PROGRAM, "BeamIn.txt", {"BeamOut.txt"}};
-const Program LATTICEMASS{LATTICEMASS_PROGRAM, "weight.inp", {"weight.out", "trussplot.out", "barradii.out"}};
+using test_support::LATTICEMASS;
+using test_support::Program;
+using test_support::STEPSPAN;
 
 struct Design {
   std::string input;
@@ -105,40 +99,25 @@ struct Slot {
   const std::vector<Design>* designs = nullptr;
   std::unique_ptr<ScratchDir> dir;
   int design = 0;  // of the run going on
+  test_support::StartedProgram started;
 };
 
-// Starts the slot's program on a design; the program waits at the gate
-// (until its writing end is closed) before it begins.
+// Starts the slot's program on a design, held at the gate.
 pid_t start(Slot& slot, int design, const int (&gate)[2]) {
   slot.design = design;
   // The driver writes the input, then starts the program in the folder.
   slot.dir->write(slot.program->input_name, (*slot.designs)[design].input);
-  const std::string folder = slot.dir->path().string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(gate[1]);
-    char none;
-    while (read(gate[0], &none, 1) < 0) {
-    }
-    int in = open("/dev/null", O_RDONLY);
-    if (chdir(folder.c_str()) != 0 || in < 0) _exit(126);
-    int out = open("run.stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("run.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(126);
-    test_support::exec_program(slot.program->path);
-    _exit(127);
-  }
-  return pid;
+  slot.started = test_support::start_program(slot.program->path, slot.dir->path(), &gate);
+  return slot.started.pid;
 }
 
 // What is wrong with the run that just ended in the slot; empty when nothing.
 std::string check(const Slot& slot, int status) {
   const std::string where = std::string(slot.program->path) + " design " + std::to_string(slot.design) + " in " +
                             slot.dir->path().string() + ": ";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return where + "ended with wait status " + std::to_string(status) + ", " + slot.dir->read("run.stderr");
-  if (!slot.dir->read("run.stdout").empty() || !slot.dir->read("run.stderr").empty())
-    return where + "wrote to its standard streams: " + slot.dir->read("run.stdout") + slot.dir->read("run.stderr");
+  const test_support::ProgramRun run = test_support::ended(slot.started, status);
+  if (run.exit_status != 0) return where + "ended with wait status " + std::to_string(status) + ", " + run.err;
+  if (!run.out.empty() || !run.err.empty()) return where + "wrote to its standard streams: " + run.out + run.err;
   const Design& design = (*slot.designs)[slot.design];
   for (std::size_t i = 0; i < design.results.size(); ++i) {
     if (slot.dir->read(slot.program->result_names[i]) != design.results[i])

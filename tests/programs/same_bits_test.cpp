@@ -133,7 +133,7 @@ std::string truss_input(int design) {
 
 // FNV-1a over the run's status, streams and result files, each with its
 // length; the scratch folder's name, which a diagnostic holds, left out.
-std::uint64_t digest_of(test_support::ProgramRun run, const ScratchDir& dir, const std::vector<std::string>& results) {
+std::uint64_t digest_of(test_support::ProgramRun run, const ScratchDir& dir, const std::vector<const char*>& results) {
   for (std::size_t at; (at = run.err.find(dir.path().string())) != std::string::npos;)
     run.err.replace(at, dir.path().string().size(), "DIR");
   std::uint64_t hash = 0xcbf29ce484222325u;
@@ -146,7 +146,7 @@ std::uint64_t digest_of(test_support::ProgramRun run, const ScratchDir& dir, con
   add(std::to_string(run.exit_status));
   add(run.out);
   add(run.err);
-  for (const std::string& name : results) add(dir.exists(name) ? dir.read(name) : "<none>");
+  for (const char* name : results) add(dir.exists(name) ? dir.read(name) : "<none>");
   return hash;
 }
 
@@ -173,18 +173,11 @@ std::map<std::string, std::string> reference_table() {
   return table;
 }
 
-struct Program {
-  const char* path;
-  const char* name;
-  const char* input_name;
-  std::string (*input)(int design);
-  std::vector<std::string> results;
-};
 
 // Runs every design, a few at a time, and compares each digest with the
 // table. On a difference the whole table of this build's digests goes to
 // same_bits.<program>.txt in the working folder, for a deliberate change.
-void expect_reference_digests(const Program& program) {
+void expect_reference_digests(const test_support::Program& program, std::string (*input)(int design)) {
   const auto table = reference_table();
   EXPECT_FALSE(table.empty()) << "no table at " << SAME_BITS_TABLE;
   std::vector<std::string> actual(DESIGNS);
@@ -195,20 +188,20 @@ void expect_reference_digests(const Program& program) {
     std::vector<test_support::StartedProgram> started;
     for (int design = first; design < first + BATCH && design < DESIGNS; ++design) {
       dirs.push_back(std::make_unique<ScratchDir>());
-      dirs.back()->write(program.input_name, program.input(design));
+      dirs.back()->write(program.input_name, input(design));
       started.push_back(test_support::start_program(program.path, dirs.back()->path()));
     }
     for (std::size_t i = 0; i < started.size(); ++i) {
       const int design = first + static_cast<int>(i);
       const auto run = test_support::wait_for(started[i]);
-      actual[static_cast<std::size_t>(design)] = hex(digest_of(run, *dirs[i], program.results));
+      actual[static_cast<std::size_t>(design)] = hex(digest_of(run, *dirs[i], program.result_names));
       const auto expected = table.find(std::string(program.name) + " " + std::to_string(design));
       const std::string want = expected == table.end() ? "(none)" : expected->second;
       if (actual[static_cast<std::size_t>(design)] != want && ++differing <= 3) {
         ADD_FAILURE() << program.name << " design " << design << ": digest "
                       << actual[static_cast<std::size_t>(design)] << ", table " << want << "; exit status "
                       << run.exit_status << ", input:\n"
-                      << program.input(design) << run.out << run.err;
+                      << input(design) << run.out << run.err;
       }
     }
   }
@@ -222,12 +215,11 @@ void expect_reference_digests(const Program& program) {
 }
 
 TEST(SameBits, StepspanDesignsGiveTheReferenceBytes) {
-  expect_reference_digests({STEPSPAN_PROGRAM, "stepspan", "BeamIn.txt", beam_input, {"BeamOut.txt"}});
+  expect_reference_digests(test_support::STEPSPAN, beam_input);
 }
 
 TEST(SameBits, LatticemassDesignsGiveTheReferenceBytes) {
-  expect_reference_digests({LATTICEMASS_PROGRAM, "latticemass", "weight.inp", truss_input,
-                            {"weight.out", "trussplot.out", "barradii.out"}});
+  expect_reference_digests(test_support::LATTICEMASS, truss_input);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace records = structural::records;
+
 namespace {
 
 using records::decimal_to_double;
@@ -36,7 +38,7 @@ TEST(DecimalToFloat, NearestWithTiesToEven) {
       {"340282356779733642748073463979561713663", 0, 0x1.fffffep127f},  // just below the overflow point
   };
   for (const auto& c : cases) {
-    const records::Converted<float> r = decimal_to_float(c.digits, c.power);
+    const records::Outcome<float> r = decimal_to_float(c.digits, c.power);
     ASSERT_EQ(r.failure, 0) << c.digits << "e" << c.power;
     EXPECT_TRUE(same_bits(r.value, c.expected)) << c.digits << "e" << c.power << " gave " << r.value;
   }
@@ -60,7 +62,7 @@ TEST(DecimalToFloat, DigitsBeyondEightHundredOnlyTellWhichSideOfHalfway) {
   // 1 + 2^-24 exactly (25 digits), padded with zeros to 900 digits and a 1.
   std::string halfway = "1000000059604644775390625";
   std::string above = halfway + std::string(875, '0') + "1";
-  const records::Converted<float> r = decimal_to_float(above, -static_cast<long>(above.size()) + 1);
+  const records::Outcome<float> r = decimal_to_float(above, -static_cast<long>(above.size()) + 1);
   ASSERT_EQ(r.failure, 0);
   EXPECT_TRUE(same_bits(r.value, 0x1.000002p0f));
 }

@@ -10,6 +10,8 @@
 #include "records/io_failure.hpp"
 #include "../support/captured.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::IoFailure;

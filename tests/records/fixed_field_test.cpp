@@ -12,6 +12,8 @@
 #include "records/real_fields.hpp"
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::render_fixed;

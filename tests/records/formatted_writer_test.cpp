@@ -13,6 +13,8 @@
 
 #include "../support/captured.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FieldDescriptor;

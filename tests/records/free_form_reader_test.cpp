@@ -14,6 +14,8 @@
 #include "records/number_scan.hpp"
 #include "../support/scratch_dir.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FreeFormReader;
@@ -288,8 +290,8 @@ TEST(FreeFormReader, PlainNumbersReadAsTheTokenConversionGives) {
   for (const char* token : tokens) {
     records::ScannedNumber number;
     const int scanned = records::scan_number(token, number);
-    const records::Converted<float> real_expected = records::convert_real(number);
-    const records::Converted<std::int32_t> integer_expected = records::convert_integer(number);
+    const records::Outcome<float> real_expected = records::convert_real(number);
+    const records::Outcome<std::int32_t> integer_expected = records::convert_integer(number);
     const int real_failure = scanned != 0 ? scanned : real_expected.failure;
     const int integer_failure = scanned != 0 ? scanned : integer_expected.failure;
 

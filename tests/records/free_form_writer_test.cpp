@@ -13,6 +13,8 @@
 #include "records/remembered_fields.hpp"
 #include "../support/captured.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FreeFormRecord;

@@ -7,6 +7,8 @@
 
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::render_free_real;

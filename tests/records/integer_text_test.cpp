@@ -6,6 +6,8 @@
 
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::render_integer;

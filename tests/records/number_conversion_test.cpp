@@ -11,11 +11,13 @@
 
 #include "records/number_scan.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 // The same scanned number with the significand marked incomplete, which
 // sends it down the exact path.
-records::Converted<float> exactly(records::ScannedNumber n) {
+records::Outcome<float> exactly(records::ScannedNumber n) {
   n.significand_complete = false;
   return records::convert_real(n);
 }
@@ -37,8 +39,8 @@ TEST(NumberConversion, ShortPathGivesTheExactConversionsBits) {
     if (random() % 2) token.append("e").append(std::to_string(static_cast<int>(random() % 25) - 12));
     records::ScannedNumber n;
     ASSERT_EQ(records::scan_number(token, n), 0) << token;
-    const records::Converted<float> fast = records::convert_real(n);
-    const records::Converted<float> exact = exactly(n);
+    const records::Outcome<float> fast = records::convert_real(n);
+    const records::Outcome<float> exact = exactly(n);
     ASSERT_EQ(fast.failure, exact.failure) << token;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(exact.value)) << token;
     short_taken += n.significand < 10000000 ? 1 : 0;

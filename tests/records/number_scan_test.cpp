@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace records = structural::records;
+
 namespace {
 
 using Form = records::ScannedNumber::Form;

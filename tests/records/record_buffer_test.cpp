@@ -15,6 +15,8 @@
 #include "records/record_format.hpp"
 #include "../support/scratch_dir.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 using records::FieldDescriptor;

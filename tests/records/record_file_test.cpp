@@ -1,9 +1,17 @@
 #include "records/record_file.hpp"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +21,8 @@
 #include "records/record_format.hpp"
 #include "../support/captured.hpp"
 #include "../support/scratch_dir.hpp"
+
+namespace records = structural::records;
 
 namespace {
 
@@ -147,9 +157,9 @@ TEST(RecordFileReading, FailuresAreStatusesUntilACallerAsksForNone) {
   dir.write("in", "a\n\x1a\nb\n");
   RecordFile file;
   file.open(10, dir.file("in"), RecordFile::Direction::Read, false);
-  records::RecordRead r = file.read_record();
+  const records::Outcome<records::InputRecord> r = file.read_record();
   EXPECT_EQ(r.failure, 0);
-  EXPECT_EQ(r.text, "a");
+  EXPECT_EQ(r.value.text, "a");
   EXPECT_EQ(file.read_record().failure, 24);  // the control-Z record
   EXPECT_EQ(file.read_record().failure, 24);  // and it stays the end
   try {
@@ -310,6 +320,54 @@ TEST(RecordFileWriting, DiskFullIsWriteFailure) {
     ADD_FAILURE() << "writing to a full disk did not fail";
   } catch (const records::IoFailure& failure) {
     EXPECT_EQ(failure.number(), 38);
+  }
+}
+
+// A file system that writes behind (a network or FUSE one) reports a failed
+// write at the close. In a child whose closes all fail: close() throws the
+// write failure 38, and the destructor of a file never closed passes the
+// same failure over; either way the file is removed, since which of its
+// bytes reached it is not known.
+TEST(RecordFileWriting, FailingCloseIsTheWriteFailureAndRemovesTheFile) {
+  constexpr int PASSED = 0, NOT_THROWN = 1, OTHER_FAILURE = 2, NO_FILTER = 3;
+  for (const bool by_close : {true, false}) {
+    SCOPED_TRACE(by_close ? "close()" : "the destructor");
+    test_support::ScratchDir dir;
+    dir.write("out", "old records\r\n");
+    const std::string name = dir.file("out");
+    const pid_t child = fork();
+    if (child == 0) {
+      sock_filter filter[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+      {
+        RecordFile file;
+        file.open(10, name, RecordFile::Direction::Write, false);
+        file.put_record(" new");
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+          _exit(NO_FILTER);
+        if (by_close) {
+          try {
+            file.close();
+            _exit(NOT_THROWN);
+          } catch (const records::IoFailure& failure) {
+            _exit(failure.number() == 38 ? PASSED : OTHER_FAILURE);
+          }
+        }
+      }
+      _exit(PASSED);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NO_FILTER) GTEST_SKIP() << "no system-call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), PASSED);
+    EXPECT_FALSE(dir.exists("out"));
   }
 }
 

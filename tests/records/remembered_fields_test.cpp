@@ -12,6 +12,8 @@
 
 #include "records/render.hpp"
 
+namespace records = structural::records;
+
 namespace {
 
 std::string fixed(int w, int d, float v) {

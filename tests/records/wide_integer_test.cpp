@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace records = structural::records;
+
 namespace {
 
 using records::Wide;

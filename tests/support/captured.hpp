@@ -15,8 +15,8 @@ namespace test_support {
 template <class Write>
 std::string written(Write write) {
   ScratchDir dir;
-  records::RecordFile file;
-  file.open(records::NAMED_FILE_UNIT, dir.file("out"), records::RecordFile::Direction::Write, false);
+  structural::records::RecordFile file;
+  file.open(structural::records::NAMED_FILE_UNIT, dir.file("out"), structural::records::RecordFile::Direction::Write, false);
   write(file);
   file.close();
   return dir.read("out");

@@ -52,6 +52,22 @@ inline std::string slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A program of the project as a test starts it: its path, its name in
+// messages, the input file it reads and the result files it writes, in the
+// order it writes them.
+struct Program {
+  const char* path;
+  const char* name;
+  const char* input_name;
+  std::vector<const char*> result_names;
+};
+
+#if defined(STEPSPAN_PROGRAM) && defined(LATTICEMASS_PROGRAM)
+inline const Program STEPSPAN{STEPSPAN_PROGRAM, "stepspan", "BeamIn.txt", {"BeamOut.txt"}};
+inline const Program LATTICEMASS{LATTICEMASS_PROGRAM, "latticemass", "weight.inp",
+                                 {"weight.out", "trussplot.out", "barradii.out"}};
+#endif
+
 // A program started in dir and not yet waited for. The captured streams go
 // through files beside dir.
 struct StartedProgram {
@@ -59,10 +75,20 @@ struct StartedProgram {
   std::filesystem::path out_path, err_path;
 };
 
-inline StartedProgram start_program(const std::string& program, const std::filesystem::path& dir) {
+// Starts program in dir; pid is -1 when it cannot be started. With a gate
+// (the two ends of a pipe) the program begins only when every writing end
+// is closed: the caller closes its own to let go every program held at it.
+inline StartedProgram start_program(const std::string& program, const std::filesystem::path& dir,
+                                    const int (*gate)[2] = nullptr) {
   StartedProgram started{-1, dir.string() + ".stdout", dir.string() + ".stderr"};
   started.pid = fork();
   if (started.pid == 0) {
+    if (gate != nullptr) {
+      close((*gate)[1]);
+      char none;
+      while (read((*gate)[0], &none, 1) < 0) {
+      }
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     int in = open("/dev/null", O_RDONLY);
     int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -77,16 +103,24 @@ inline StartedProgram start_program(const std::string& program, const std::files
   return started;
 }
 
-inline ProgramRun wait_for(const StartedProgram& started) {
+// The run of a started program that has ended with `wait_status` (from
+// waitpid): its streams read and their files removed.
+inline ProgramRun ended(const StartedProgram& started, int wait_status) {
   ProgramRun run;
-  int status = 0;
-  if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid && WIFEXITED(status))
-    run.exit_status = WEXITSTATUS(status);
+  if (WIFEXITED(wait_status)) run.exit_status = WEXITSTATUS(wait_status);
   run.out = slurp(started.out_path);
   run.err = slurp(started.err_path);
   std::error_code ignored;
   std::filesystem::remove(started.out_path, ignored);
   std::filesystem::remove(started.err_path, ignored);
+  return run;
+}
+
+inline ProgramRun wait_for(const StartedProgram& started) {
+  int status = 0;
+  const bool waited = started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid;
+  ProgramRun run = ended(started, status);
+  if (!waited) run.exit_status = -1;
   return run;
 }
 

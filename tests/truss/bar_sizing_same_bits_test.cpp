@@ -14,6 +14,8 @@
 
 #include "truss/bar_sizing.hpp"
 
+namespace truss = structural::truss::detail;
+
 namespace {
 
 // The sizing as it was: each bar on its own, each tube iterated alone.
@@ -105,7 +107,7 @@ int expect_same_tube_radii(std::vector<float> G) {
   return unsettled;
 }
 
-TEST(TubeIterationSameBits, EveryNineHundredNinetySeventhFloat) {
+TEST(BarSizing, TubeIterationInPairsGivesEachTubesBitsForEveryNineHundredNinetySeventhFloat) {
   // Every 997th bit pattern (so that the low mantissa bits vary too) from
   // t^4, where the checks begin to hand g on, to +infinity and on through
   // the NaNs. More sparsely the g the checks never hand on, which still
@@ -120,7 +122,7 @@ TEST(TubeIterationSameBits, EveryNineHundredNinetySeventhFloat) {
   EXPECT_GT(unsettled, 0);
 }
 
-TEST(TubeIterationSameBits, EdgeValuesOfG) {
+TEST(BarSizing, TubeIterationInPairsGivesEachTubesBitsForEdgeValuesOfG) {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> G = {
       0.0f, -0.0f, inf, -inf,
@@ -148,7 +150,7 @@ void expect_same_size(const truss::BarSize& got, const truss::BarSize& expected,
       << " settled " << got.settled << ", alone " << expected.solid << " " << expected.r << " " << expected.settled;
 }
 
-TEST(SizingSameBits, RandomForcesAndLengthsThroughSizeBarAndSizeBars) {
+TEST(BarSizing, SizeBarAndSizeBarsGiveTheOneAtATimeBitsForRandomForcesAndLengths) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<float> exponent(-6.0f, 7.0f);
   std::uniform_real_distribution<float> length_exponent(-3.0f, 3.0f);
@@ -168,15 +170,15 @@ TEST(SizingSameBits, RandomForcesAndLengthsThroughSizeBarAndSizeBars) {
   };
   int kinds[2][2] = {};  // solid, settled
   for (int truss_count = 0; truss_count < 4000; ++truss_count) {
-    float F[truss::NUM_BARS];
-    float L[truss::NUM_BARS];
-    for (int b = 0; b < truss::NUM_BARS; ++b) {
+    float F[structural::truss::BARS_COUNT];
+    float L[structural::truss::BARS_COUNT];
+    for (int b = 0; b < structural::truss::BARS_COUNT; ++b) {
       F[b] = force();
       L[b] = length();
     }
-    truss::BarSize sizes[truss::NUM_BARS];
+    truss::BarSize sizes[structural::truss::BARS_COUNT];
     truss::size_bars(F, L, sizes);
-    for (int b = 0; b < truss::NUM_BARS; ++b) {
+    for (int b = 0; b < structural::truss::BARS_COUNT; ++b) {
       const truss::BarSize expected = one_at_a_time::size_bar(F[b], L[b]);
       expect_same_size(sizes[b], expected, F[b], L[b]);
       expect_same_size(truss::size_bar(F[b], L[b]), expected, F[b], L[b]);

@@ -1,17 +1,21 @@
-// SBARWGT2: each sizing branch against radii worked out from the mechanics
-// (allowable stress on the section, Euler load of a pin-ended bar) in long
-// double, and the edge cases of zero, negative zero and not-a-number forces.
+// The bar sizing, a bar's checks (size_bar) and then SBARWGT2: each sizing
+// branch against radii worked out from the mechanics (allowable stress on the
+// section, Euler load of a pin-ended bar) in long double, and the edge cases
+// of zero, negative zero and not-a-number forces.
 #include "truss/bar_sizing.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+
+#include "tests/truss/truss_reference.hpp"
 
 namespace {
 
-using truss::SBARWGT2;
+using truss_test::size_and_weigh;
 
 // The material and section data as the single-precision values the model uses.
 constexpr long double PI = 3.1415927f;
@@ -72,6 +76,8 @@ struct SizingCase {
   float reference_radius;
   Governs governs;
 };
+// The case's name, not its bytes, in test names and failure messages.
+void PrintTo(const SizingCase& c, std::ostream* os) { *os << c.name; }
 
 // Branches were chosen by hand from the thresholds: the stress check asks for
 // a tube from about 448 N of compression (pi sigma t^2), the buckling check
@@ -92,9 +98,9 @@ const SizingCase SIZING_CASES[] = {
     {"reference_radius_below_tube", 1000.0f, 1.0f, 0.02f, Governs::BucklingTube},
 };
 
-class SizingBranches : public testing::TestWithParam<SizingCase> {};
+class BarSizing : public testing::TestWithParam<SizingCase> {};
 
-TEST_P(SizingBranches, RadiusAndWeightFollowTheGoverningCheck) {
+TEST_P(BarSizing, RadiusAndWeightFollowTheGoverningCheck) {
   const SizingCase& c = GetParam();
   const long double F = c.force, L = c.length;
   const long double Rmin = 0.2L * c.reference_radius;
@@ -117,7 +123,7 @@ TEST_P(SizingBranches, RadiusAndWeightFollowTheGoverningCheck) {
 
   float weight = -1.0f;
   float radius = c.reference_radius;
-  SBARWGT2(weight, c.force, c.length, radius);
+  size_and_weigh(weight, c.force, c.length, radius);
 
   const long double w_lo = rod ? rod_weight(r_lo, L) : tube_weight(r_lo, L);
   const long double w_hi = rod ? rod_weight(r_hi, L) : tube_weight(r_hi, L);
@@ -131,12 +137,12 @@ TEST_P(SizingBranches, RadiusAndWeightFollowTheGoverningCheck) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllBranches, SizingBranches, testing::ValuesIn(SIZING_CASES),
+INSTANTIATE_TEST_SUITE_P(AllBranches, BarSizing, testing::ValuesIn(SIZING_CASES),
                          [](const testing::TestParamInfo<SizingCase>& info) {
                            return std::string(info.param.name);
                          });
 
-TEST(SizingExact, TensionRodIsTheSingleRoundedStressRadius) {
+TEST(BarSizing, TensionRodIsTheSingleRoundedStressRadius) {
   const float forces[] = {-5000.0f, -1.0f, -123456.7f, -3.0e-3f};
   const float lengths[] = {2.0f, 0.37f, 1000.0f};
   for (float F : forces) {
@@ -144,7 +150,7 @@ TEST(SizingExact, TensionRodIsTheSingleRoundedStressRadius) {
       const float pi = 3.1415927f, sigma = 1.427e8f;
       const float r = static_cast<float>(std::sqrt(double(-F) / double(pi) / double(sigma)));
       float weight = 0.0f, radius = 0.0f;
-      SBARWGT2(weight, F, L, radius);
+      size_and_weigh(weight, F, L, radius);
       EXPECT_EQ(radius, r) << F << " " << L;
       EXPECT_EQ(weight, static_cast<float>(double(r) * double(pi) * double(r) * double(L) * 7850.0))
           << F << " " << L;
@@ -152,7 +158,7 @@ TEST(SizingExact, TensionRodIsTheSingleRoundedStressRadius) {
   }
 }
 
-TEST(SizingExact, LowerLimitIsTheSinglePrecisionFifthOfTheReference) {
+TEST(BarSizing, LowerLimitIsTheSinglePrecisionFifthOfTheReference) {
   const float reference = 0.0123f;
   const float Rmin = static_cast<float>(double(reference) * double(0.2f));
   const float pi = 3.1415927f;
@@ -160,23 +166,23 @@ TEST(SizingExact, LowerLimitIsTheSinglePrecisionFifthOfTheReference) {
   // A light tension bar and a light, short compression bar become rods of Rmin.
   for (float F : {-1.0f, 1.0f}) {
     float weight = 0.0f, radius = reference;
-    SBARWGT2(weight, F, 0.5f, radius);
+    size_and_weigh(weight, F, 0.5f, radius);
     EXPECT_EQ(radius, Rmin) << F;
     EXPECT_EQ(weight, static_cast<float>(double(Rmin) * double(pi) * double(Rmin) * 0.5 * 7850.0));
   }
 
   // A tube sized by stress alone gets the inner radius Rmin; RADIUS stays.
   float weight = 0.0f, radius = reference;
-  SBARWGT2(weight, 1000.0f, 0.01f, radius);
+  size_and_weigh(weight, 1000.0f, 0.01f, radius);
   EXPECT_EQ(radius, reference);
   const double t = double(0.001f), t2 = double(1.0000001e-6f);
   EXPECT_EQ(weight, static_cast<float>((double(Rmin) * 2.0 * t + t2) * double(pi) * double(0.01f) * 7850.0));
 }
 
-TEST(SizingExact, ZeroForceGivesAnEmptyRodOrTheLowerLimit) {
+TEST(BarSizing, ZeroForceGivesAnEmptyRodOrTheLowerLimit) {
   for (float zero : {0.0f, -0.0f}) {
     float weight = -1.0f, radius = 0.0f;
-    SBARWGT2(weight, zero, 3.0f, radius);
+    size_and_weigh(weight, zero, 3.0f, radius);
     EXPECT_EQ(weight, 0.0f);
     EXPECT_EQ(radius, 0.0f);
     // sqrt(-0) is -0 and the larger of the two zero radii is the stress one,
@@ -184,21 +190,21 @@ TEST(SizingExact, ZeroForceGivesAnEmptyRodOrTheLowerLimit) {
     EXPECT_EQ(std::signbit(radius), std::signbit(zero));
 
     float limited = 0.05f;
-    SBARWGT2(weight, zero, 3.0f, limited);
+    size_and_weigh(weight, zero, 3.0f, limited);
     EXPECT_EQ(limited, static_cast<float>(double(0.05f) * double(0.2f)));
     EXPECT_GT(weight, 0.0f);
   }
 }
 
-TEST(SizingExact, NotANumberForceIsSizedAsATubeAndGivesNotANumber) {
+TEST(BarSizing, NotANumberForceIsSizedAsATubeAndGivesNotANumber) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   float weight = 0.0f, radius = 0.04f;
-  SBARWGT2(weight, nan, 2.0f, radius);
+  size_and_weigh(weight, nan, 2.0f, radius);
   EXPECT_TRUE(std::isnan(weight));
   EXPECT_EQ(radius, 0.04f);
 }
 
-TEST(SizingExact, ThresholdsBetweenRodAndTube) {
+TEST(BarSizing, ThresholdsBetweenRodAndTube) {
   // A rod writes RADIUS, a tube leaves the marker that came in.
   struct Case { float force, length; bool rod; const char* what; };
   // 1.62783003 N over 1 m gives g exactly t^4; 448.305328 N gives q exactly t^2.
@@ -211,7 +217,7 @@ TEST(SizingExact, ThresholdsBetweenRodAndTube) {
   };
   for (const Case& c : cases) {
     float weight = 0.0f, radius = -1.0f;
-    SBARWGT2(weight, c.force, c.length, radius);
+    size_and_weigh(weight, c.force, c.length, radius);
     EXPECT_EQ(radius != -1.0f, c.rod) << c.what;
     // Both rods have a radius of nearly t: section pi t^2.
     if (c.rod) {
@@ -220,18 +226,18 @@ TEST(SizingExact, ThresholdsBetweenRodAndTube) {
   }
   // q exactly t^2 makes the stress tube's inner radius exactly 0.
   float weight = 0.0f, radius = -1.0f;
-  SBARWGT2(weight, F_q, 0.01f, radius);
+  size_and_weigh(weight, F_q, 0.01f, radius);
   EXPECT_EQ(weight, static_cast<float>(double(1.0000001e-6f) * double(3.1415927f) * double(0.01f) * 7850.0));
 }
 
-TEST(SizingTube, RootAboveTheStartValueStopsAtTheStart) {
+TEST(BarSizing, RootAboveTheStartValueStopsAtTheStart) {
   // The residual test is signed: when the buckling root lies above the start
   // value 0.2 the first residual is negative and the iteration ends there.
   const float F = 1.0e5f, L = 30.0f;
   ASSERT_GT(buckling_tube_radius(F, L), 0.2L);
   ASSERT_LT(stress_tube_radius(F), 0.2L);
   float weight = 0.0f, radius = 0.0f;
-  SBARWGT2(weight, F, L, radius);
+  size_and_weigh(weight, F, L, radius);
   const long double w = tube_weight(0.2f, L);
   EXPECT_NEAR(weight, static_cast<double>(w), 3e-7 * static_cast<double>(w));
   EXPECT_EQ(radius, 0.0f);

@@ -9,28 +9,26 @@
 #include <cmath>
 
 #include "tests/truss/truss_reference.hpp"
-#include "truss/bar_sizing.hpp"
 
 namespace {
 
-using truss::NUM_BARS;
-using truss_test::Design;
-using truss_test::Result;
+using structural::truss::BARS_COUNT;
+using structural::truss::Design;
+using structural::truss::Result;
 
 // Same value including the sign of zero; a not-a-number never matches.
 bool same_float(float a, float b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 struct PinnedRun {
   Design design;
-  float WEIGHT, MINDIST, MAXDIST;
-  float ANGLES[6];
-  float FORCES[NUM_BARS], RADII[NUM_BARS], LENGTHS[NUM_BARS];
+  float weight, min_length, max_length;
+  float angles[6];
+  float forces[BARS_COUNT], radii[BARS_COUNT], lengths[BARS_COUNT];
 };
 
 const PinnedRun PINNED_RUNS[] = {
     // well shaped, equal loads
-    {{{6.0f, 0.2f, 5.2f, 0.35f, 3.9f, 0.5f,
-       3.1f, 0.65f, 1.8f, 0.8f, 1.2f, 0.95f},
+    {{{{{6.0f, 0.2f}, {5.2f, 0.35f}, {3.9f, 0.5f}, {3.1f, 0.65f}, {1.8f, 0.8f}, {1.2f, 0.95f}}},
       1.0f, 1.0f, {1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f}},
      0x1.fc680cp+3f, 0x1.99999ap-3f, 0x1.71355ep+0f,
      {0x1.69eb0ap+3f, 0x1.7a11fcp+4f, 0x1.871a86p+4f, 0x1.1eb39p+5f, 0x1.0d855p+5f, 0x1.8f316ep+5f},
@@ -63,8 +61,7 @@ const PinnedRun PINNED_RUNS[] = {
      },
     },
     // well shaped, loads of both signs
-    {{{6.3f, 0.25f, 4.7f, 0.3f, 4.2f, 0.45f,
-       2.8f, 0.6f, 2.3f, 0.75f, 0.7f, 0.9f},
+    {{{{{6.3f, 0.25f}, {4.7f, 0.3f}, {4.2f, 0.45f}, {2.8f, 0.6f}, {2.3f, 0.75f}, {0.7f, 0.9f}}},
       2.5f, 1.5f, {-800.0f, 300.0f, -1200.0f, 0.0f, 450.0f, -50.0f, 2000.0f}},
      0x1.178682p+5f, 0x1.ad5336p-1f, 0x1.00679ap+2f,
      {0x1.830854p+3f, 0x1.f88576p+2f, 0x1.2a6492p+4f, 0x1.0b302ap+4f, 0x1.05e1ccp+5f, 0x1.68ea8ep+4f},
@@ -97,8 +94,7 @@ const PinnedRun PINNED_RUNS[] = {
      },
     },
     // well shaped, small loads, tall truss
-    {{{5.8f, 0.2f, 5.1f, 0.4f, 4.1f, 0.55f,
-       2.9f, 0.7f, 2.2f, 0.85f, 0.9f, 0.95f},
+    {{{{{5.8f, 0.2f}, {5.1f, 0.4f}, {4.1f, 0.55f}, {2.9f, 0.7f}, {2.2f, 0.85f}, {0.9f, 0.95f}}},
       0.8f, 3.0f, {5.0f, -5.0f, 10.0f, -10.0f, 20.0f, -20.0f, 40.0f}},
      0x1.cba3c8p+0f, 0x1.3def62p-1f, 0x1.8d6b3cp+1f,
      {0x1.000b1ap+5f, 0x1.d84a4ep+5f, 0x1.09b38ep+6f, 0x1.0d0e64p+6f, 0x1.2fa4d4p+6f, 0x1.235d04p+6f},
@@ -131,8 +127,7 @@ const PinnedRun PINNED_RUNS[] = {
      },
     },
     // node 3 below the chord, panel 1 leaning back, node 7 on the chord line
-    {{{5.3f, -0.3f, 5.6f, 0.6f, 3.9f, 0.0f,
-       3.1f, 0.75f, 1.8f, 0.8f, 1.2f, 0.95f},
+    {{{{{5.3f, -0.3f}, {5.6f, 0.6f}, {3.9f, 0.0f}, {3.1f, 0.75f}, {1.8f, 0.8f}, {1.2f, 0.95f}}},
       1.1f, 0.9f, {700.0f, -250.0f, 0.0f, 1300.0f, -90.0f, 400.0f, 60.0f}},
      0x1.1d3726p+18f, 0x1.c28f8p-4f, 0x1.f247b8p+0f,
      {0x1.579178p+7f, 0x1.969c5ep+5f, 0.0f, 0x1.124b94p+5f, 0x1.c9c486p+4f, 0x1.616562p+5f},
@@ -165,8 +160,7 @@ const PinnedRun PINNED_RUNS[] = {
      },
     },
     // design node 1 on node 2: zero-length post, fixed tip force
-    {{{6.0f, 0.0f, 5.0f, 0.3f, 4.2f, 0.45f,
-       2.8f, 0.6f, 2.3f, 0.75f, 0.7f, 0.9f},
+    {{{{{6.0f, 0.0f}, {5.0f, 0.3f}, {4.2f, 0.45f}, {2.8f, 0.6f}, {2.3f, 0.75f}, {0.7f, 0.9f}}},
       1.3f, 1.0f, {-500.0f, 200.0f, 300.0f, 400.0f, 500.0f, 600.0f, 700.0f}},
      0x1.1c22dp+10f, 0x1.5798eep-27f, 0x1.0aee7p+1f,
      {0.0f, 0x1.9fd404p+3f, 0x1.765d48p+4f, 0x1.5099b8p+4f, 0x1.3bf4d8p+5f, 0x1.c098cep+4f},
@@ -202,15 +196,15 @@ const PinnedRun PINNED_RUNS[] = {
 
 TEST(PinnedValues, WholeRunsMatchToTheLastBit) {
   for (const PinnedRun& p : PINNED_RUNS) {
-    const Result r = truss_test::evaluate(p.design);
-    EXPECT_PRED2(same_float, r.WEIGHT, p.WEIGHT);
-    EXPECT_PRED2(same_float, r.MINDIST, p.MINDIST);
-    EXPECT_PRED2(same_float, r.MAXDIST, p.MAXDIST);
-    for (int j = 0; j < 6; ++j) EXPECT_PRED2(same_float, r.ANGLES[j], p.ANGLES[j]) << "angle " << j + 1;
-    for (int b = 0; b < NUM_BARS; ++b) {
-      EXPECT_PRED2(same_float, r.FORCES[b], p.FORCES[b]) << "force of bar " << b + 1;
-      EXPECT_PRED2(same_float, r.RADII[b], p.RADII[b]) << "radius of bar " << b + 1;
-      EXPECT_PRED2(same_float, r.LENGTHS[b], p.LENGTHS[b]) << "length of bar " << b + 1;
+    const Result r = structural::truss::evaluate(p.design);
+    EXPECT_PRED2(same_float, r.weight, p.weight);
+    EXPECT_PRED2(same_float, r.min_length, p.min_length);
+    EXPECT_PRED2(same_float, r.max_length, p.max_length);
+    for (int j = 0; j < 6; ++j) EXPECT_PRED2(same_float, r.angles[j], p.angles[j]) << "angle " << j + 1;
+    for (int b = 0; b < BARS_COUNT; ++b) {
+      EXPECT_PRED2(same_float, r.forces[b], p.forces[b]) << "force of bar " << b + 1;
+      EXPECT_PRED2(same_float, r.radii[b], p.radii[b]) << "radius of bar " << b + 1;
+      EXPECT_PRED2(same_float, r.lengths[b], p.lengths[b]) << "length of bar " << b + 1;
     }
   }
 }
@@ -246,7 +240,7 @@ const PinnedBar PINNED_BARS[] = {
 TEST(PinnedValues, BarSizingMatchesToTheLastBit) {
   for (const PinnedBar& p : PINNED_BARS) {
     float weight = -1.0f, radius = p.reference;
-    truss::SBARWGT2(weight, p.force, p.length, radius);
+    truss_test::size_and_weigh(weight, p.force, p.length, radius);
     EXPECT_PRED2(same_float, weight, p.weight) << p.force << " " << p.length << " " << p.reference;
     EXPECT_PRED2(same_float, radius, p.radius) << p.force << " " << p.length << " " << p.reference;
   }

@@ -1,16 +1,20 @@
 #pragma once
 // Test-side description of the truss, built from the panel rule rather than
-// copied from the model's table, and a helper that runs one evaluation.
+// copied from the model's table: bar ends, loaded nodes, node positions, and
+// one bar sized and weighed on its own.
 #include <array>
 
-#include <cstdint>
 #include <structural/truss.hpp>
 
-#include "truss/statik.hpp"
+#include "truss/bar_sizing.hpp"
 
 namespace truss_test {
 
-using BarTable = std::array<std::array<int, 2>, truss::NUM_BARS>;
+using structural::truss::BARS_COUNT;
+using structural::truss::Design;
+using structural::truss::NODES;
+
+using BarTable = std::array<std::array<int, 2>, BARS_COUNT>;
 
 // Bars 1 and 2 close the tip triangle (1,2), (1,3); panel k = 1..6 adds the
 // post (2k, 2k+1), the straight chord (2k, 2k+2), the diagonal (2k, 2k+3) and
@@ -32,77 +36,35 @@ inline BarTable bar_table_by_rule() {
 // Node carrying load m (1-based): the tip for load 1, node 2(m-1) otherwise.
 inline int load_node(int m) { return m == 1 ? 1 : 2 * (m - 1); }
 
-struct Design {
-  float factors[12];  // x, y factor of design nodes 1..6 in pairs
-  float PL;
-  float TH;
-  float loads[7];
-};
-
-// Node coordinates as the model stores them: chord node at PL times its
-// panel count, design node at factor times scale, each rounded to single.
+// Node coordinates as the model stores them: chord node at the panel length
+// times its panel count, design node at factor times scale, each rounded to
+// single.
 struct Nodes {
-  float x[truss::NUM_NODES];
-  float y[truss::NUM_NODES];
+  float x[NODES];
+  float y[NODES];
 };
 
 inline Nodes nodes_of(const Design& d) {
   Nodes n{};
   const int chord[8] = {1, 2, 4, 6, 8, 10, 12, 14};
   for (int c = 0; c < 8; ++c) {
-    n.x[chord[c] - 1] = static_cast<float>(static_cast<long double>(d.PL) * (7 - c));
+    n.x[chord[c] - 1] = static_cast<float>(static_cast<long double>(d.panel_length) * (7 - c));
     n.y[chord[c] - 1] = 0.0f;
   }
   for (int k = 1; k <= 6; ++k) {
-    n.x[2 * k] = static_cast<float>(static_cast<long double>(d.factors[2 * k - 2]) * d.PL);
-    n.y[2 * k] = static_cast<float>(static_cast<long double>(d.factors[2 * k - 1]) * d.TH);
+    n.x[2 * k] = static_cast<float>(static_cast<long double>(d.nodes[k - 1].x) * d.panel_length);
+    n.y[2 * k] = static_cast<float>(static_cast<long double>(d.nodes[k - 1].y) * d.height);
   }
   n.x[14] = 0.0f;
-  n.y[14] = d.TH;
+  n.y[14] = d.height;
   return n;
 }
 
-struct Result {
-  float WEIGHT = -1.0f;
-  float ANGLES[6] = {};
-  float MINDIST = -1.0f;
-  float MAXDIST = -1.0f;
-  float FORCES[truss::NUM_BARS] = {};
-  float RADII[truss::NUM_BARS] = {};
-  float LENGTHS[truss::NUM_BARS] = {};
-  float NODE_X[truss::NUM_NODES] = {};  // where the analysis placed the nodes
-  float NODE_Y[truss::NUM_NODES] = {};
-  std::uint32_t GUARDS = 0;
-};
-
-inline structural::truss::Design library_design(const Design& d) {
-  structural::truss::Design design;
-  for (int k = 0; k < 6; ++k) design.nodes[k] = {d.factors[2 * k], d.factors[2 * k + 1]};
-  design.panel_length = d.PL;
-  design.height = d.TH;
-  for (int m = 0; m < 7; ++m) design.loads[m] = d.loads[m];
-  return design;
-}
-
-// One evaluation as the program makes it, through the library.
-inline Result evaluate(const Design& d) {
-  const structural::truss::Result r = structural::truss::evaluate(library_design(d));
-  Result res;
-  res.WEIGHT = r.weight;
-  for (int j = 0; j < 6; ++j) res.ANGLES[j] = r.angles[j];
-  res.MINDIST = r.min_length;
-  res.MAXDIST = r.max_length;
-  for (int b = 0; b < truss::NUM_BARS; ++b) {
-    res.FORCES[b] = r.forces[b];
-    res.RADII[b] = r.radii[b];
-    res.LENGTHS[b] = r.lengths[b];
-  }
-  for (int n = 0; n < truss::NUM_NODES; ++n) {
-    res.NODE_X[n] = r.node_positions[n].x;
-    res.NODE_Y[n] = r.node_positions[n].y;
-  }
-  res.GUARDS = r.guards;
-  return res;
+// One bar sized for its force and length and weighed against the reference
+// radius coming in `radius`: its checks, then SBARWGT2.
+inline void size_and_weigh(float& weight, float force, float length, float& radius) {
+  namespace truss = structural::truss::detail;
+  truss::SBARWGT2(weight, truss::size_bar(force, length), length, radius);
 }
 
 }  // namespace truss_test

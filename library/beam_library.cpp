@@ -8,14 +8,10 @@
 #include "library/fp_environment.hpp"
 
 namespace structural::beam {
-static_assert(::beam::SEGMENTS == SEGMENTS && ::beam::NUM_CONSTRAINTS == CONSTRAINTS);
-static_assert(::beam::STANDARD_BEAM.TIP_LOAD == TIP_LOAD && ::beam::STANDARD_BEAM.MODULUS == MODULUS &&
-              ::beam::STANDARD_BEAM.ALLOW_STRESS == ALLOWABLE_STRESS &&
-              ::beam::STANDARD_BEAM.ALLOW_DEFLECTION == ALLOWABLE_DEFLECTION);
 
 Result detail::evaluate_one(const Design& design) noexcept {
   Result r;
-  ::beam::EVALUATE_BEAM(design.heights, design.widths, ::beam::STANDARD_BEAM, r.volume, r.constraints);
+  EVALUATE_BEAM(design.heights, design.widths, STANDARD_BEAM, r.volume, r.constraints);
   return r;
 }
 
