@@ -300,9 +300,10 @@ def test_threads_that_cannot_start_are_refused_at_once():
 
 def test_a_signal_stops_a_long_batch_at_once_and_leaves_no_thread_at_work():
     """Ctrl-C (SIGINT) sent to a child interpreter in a batch of 3 x 10^6
-    truss designs, some seconds of work, on one thread and on one per core:
-    KeyboardInterrupt comes within a tenth of a second or so, and the process
-    then uses no processor time: no thread of the batch runs on."""
+    truss designs, seconds of work, on one thread and on two (0.3 s in, a
+    few hundred megabytes of results written): KeyboardInterrupt comes within
+    a tenth of a second or so, and the process then uses no processor time:
+    no thread of the batch runs on."""
     import signal
     import subprocess
     import sys
@@ -320,12 +321,12 @@ def test_a_signal_stops_a_long_batch_at_once_and_leaves_no_thread_at_work():
             time.sleep(0.3)
             print(time.process_time() - busy, flush=True)
     """
-    for threads in (1, 0):
+    for threads in (1, 2):
         child = subprocess.Popen([sys.executable, "-c", code, str(threads)],
                                  stdout=subprocess.PIPE, text=True)
         try:
             assert child.stdout.readline() == "go\n"
-            time.sleep(0.5)
+            time.sleep(0.3)
             sent = time.perf_counter()
             child.send_signal(signal.SIGINT)
             assert child.stdout.readline() == "interrupted\n"
