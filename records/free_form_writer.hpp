@@ -90,7 +90,7 @@ class FreeFormWriter {
 
   // count records of one shape known when compiled, the same as count calls
   // of record with the items that items_of(k) gives as a tuple for k from 0,
-  // e.g. records(file, NUM_BARS, [&](std::int32_t k) { return std::tuple{k +
+  // e.g. records(file, BARS_COUNT, [&](std::int32_t k) { return std::tuple{k +
   // 1, forces[k]}; }). The room for them is asked for once.
   template <class Target, class ItemsOf>
   void records(Target& target, std::int32_t count, ItemsOf&& items_of) {
