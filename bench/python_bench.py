@@ -7,9 +7,12 @@ For each model, on one batch of random designs (well-shaped, near the
 examples): the cost per design of structural.beam.evaluate and
 structural.truss.evaluate at one thread and at one per core, and of the
 library's batch form on the same designs (the helper library_reference, C++,
-same build); the cost of one call for a single design from Python and the
+same build); the same for the derivatives at one thread; the cost of one call for a single design from Python and the
 interpreter's part of it; and the cost of one program run from Python through
-structural.files, with the ratio to the single call. Best of --rounds for the
+structural.files, with the ratio to the single call. Then the problem
+objects (structural.beam.Problem, structural.truss.Problem): evaluate of one
+vector from Python beside the C++ single form of the same problem, and of a
+batch beside its C++ batch form, per vector. Best of --rounds for the
 batches, medians for the single calls and runs.
 
 Uses the release build (build/release, made by `cmake --workflow --preset
@@ -55,11 +58,12 @@ def median_time(call, count, repeat=7):
     return statistics.median(groups)
 
 
-def library_batch(model, designs, threads, rounds, folder):
-    """The library's batch form on `designs`, rows laid out as Design structs."""
-    path = folder / f"{model}.designs"
-    np.ascontiguousarray(designs, dtype=np.float32).tofile(path)
-    out = subprocess.run([BUILD / "python" / "library_reference", model, "time", path,
+def library_batch(model, designs, threads, rounds, folder, mode="time", dtype=np.float32):
+    """The library's batch form on `designs`, rows laid out as Design structs
+    (DesignD structs for derivatives: mode "time-derivatives", float64)."""
+    path = folder / f"{model}.{mode}"
+    np.ascontiguousarray(designs, dtype=dtype).tofile(path)
+    out = subprocess.run([BUILD / "python" / "library_reference", model, mode, path,
                           str(threads), str(rounds)], capture_output=True, text=True, check=True)
     return float(out.stdout) * 1e-9
 
@@ -71,9 +75,36 @@ def measure(name, module, args, laid_out, single_args, run, rounds, runs, folder
         figures[f"library_{label}"] = library_batch(name, laid_out, threads, rounds, folder)
         figures[f"python_{label}"] = best_time(
             lambda: module.evaluate(*args, threads=threads), rounds) / n
+    # The derivatives at one thread, on a tenth of the batch.
+    m = max(1, n // 10)
+    figures["library_derivatives"] = library_batch(name, laid_out[:m], 1, rounds, folder,
+                                                   "time-derivatives", np.float64)
+    figures["python_derivatives"] = best_time(
+        lambda: module.derivatives(*[a[:m] for a in args], threads=1), rounds) / m
     figures["single"] = median_time(lambda: module.evaluate(*single_args), 2000)
     figures["run"] = median_time(run, max(1, runs // 7))
     return figures
+
+
+def library_problem(model, vectors, threads, rounds, folder):
+    """The C++ problem's evaluate on `vectors` (float64 rows): the batch form
+    on `threads` threads, or the single form once per vector ("single")."""
+    path = folder / f"{model}.vectors"
+    np.ascontiguousarray(vectors, dtype=np.float64).tofile(path)
+    out = subprocess.run([BUILD / "python" / "library_reference", model, "problem", path,
+                          str(threads), str(rounds)], capture_output=True, text=True, check=True)
+    return float(out.stdout) * 1e-9
+
+
+def measure_problem(name, problem, n, rounds, folder):
+    rng = np.random.default_rng(1)
+    vectors = problem.lower + rng.random((n, problem.n_var)) * (problem.upper - problem.lower)
+    one = vectors[0].copy()
+    return {"model": name,
+            "cpp_single": library_problem(name, vectors[:20000], "single", rounds, folder),
+            "python_single": median_time(lambda: problem.evaluate(one), 20000),
+            "cpp_batch": library_problem(name, vectors, 1, rounds, folder),
+            "python_batch": best_time(lambda: problem.evaluate(vectors, threads=1), rounds) / n}
 
 
 def main(argv=None):
@@ -95,6 +126,8 @@ def main(argv=None):
     with tempfile.TemporaryDirectory(prefix="python_bench.") as scratch:
         folder = pathlib.Path(scratch)
         stepspan, latticemass = BUILD / "beam" / "stepspan", BUILD / "truss" / "latticemass"
+        problems = [measure_problem("beam", beam.Problem(), n, args.rounds, folder),
+                    measure_problem("truss", truss.Problem(), n, args.rounds, folder)]
         rows = [
             measure("beam", beam, (heights, widths), np.hstack([heights, widths]),
                     (heights[0], widths[0]),
@@ -117,6 +150,11 @@ def main(argv=None):
         met = "met" if ratio <= 1.5 else "MISSED"
         print(f"{'':6} {'Python':>14} {r['python_1'] * 1e9:10.1f} {r['python_cores'] * 1e9:10.1f}"
               f"   1 thread {ratio:.2f}x the C++ batch (<= 1.5x {met})")
+        ratio = r["python_derivatives"] / r["library_derivatives"]
+        met = "met" if ratio <= 1.5 else "MISSED"
+        print(f"{'':6} {'C++ derivatives':>14} {r['library_derivatives'] * 1e9:10.1f}")
+        print(f"{'':6} {'Python':>14} {r['python_derivatives'] * 1e9:10.1f} {'':10}"
+              f"   1 thread {ratio:.2f}x the C++ batch (<= 1.5x {met})")
     print()
     print(f"{'model':6} {'one design from Python':>24} {'of it the interpreter':>22} "
           f"{'one program run':>16} {'ratio':>8}")
@@ -125,7 +163,17 @@ def main(argv=None):
         met = "met" if ratio >= 100 else "MISSED"
         print(f"{r['model']:6} {r['single'] * 1e6:21.2f} us {(r['single'] - r['library_1']) * 1e6:19.2f} us"
               f" {r['run'] * 1e6:13.0f} us {ratio:7.0f}x  (>= 100x {met})")
-    return rows
+    print()
+    print(f"{'problem':8} {'C++ single':>11} {'Python one':>11} {'over C++':>9}   "
+          f"{'C++ batch':>10} {'Python':>8} {'ratio':>6}  (ns per vector, 1 thread)")
+    for r in problems:
+        over = r["python_single"] - r["cpp_single"]
+        ratio = r["python_batch"] / r["cpp_batch"]
+        print(f"{r['model']:8} {r['cpp_single'] * 1e9:11.1f} {r['python_single'] * 1e9:11.1f} "
+              f"{over * 1e9:9.1f}   {r['cpp_batch'] * 1e9:10.1f} {r['python_batch'] * 1e9:8.1f} "
+              f"{ratio:6.2f}  (one within 1 us {'met' if over <= 1e-6 else 'MISSED'}, "
+              f"batch <= 1.5x {'met' if ratio <= 1.5 else 'MISSED'})")
+    return rows, problems
 
 
 if __name__ == "__main__":

@@ -22,6 +22,21 @@ inline unsigned batch_threads(unsigned threads, std::size_t designs) {
   return threads;
 }
 
+// Runs item(i) for every i = 0 .. n-1, the items cut into one contiguous
+// slice per thread, each slice in the standard floating-point environment.
+template <class Item>
+void for_each_in_slices(const char* caller, std::size_t n, unsigned threads, Item item) {
+  const unsigned count = batch_threads(threads, n);
+  auto slice = [&](unsigned t) {
+    const std::size_t begin = n * t / count;
+    const std::size_t end = n * (t + 1) / count;
+    StandardFloatingPoint environment;
+    for (std::size_t i = begin; i < end; ++i) item(i);
+  };
+  using Slice = decltype(slice);
+  run_slices(caller, count, [](void* context, unsigned t) { (*static_cast<Slice*>(context))(t); }, &slice);
+}
+
 template <class Design, class Result, class Evaluate>
 void evaluate_batch(const char* caller, std::span<const Design> designs, std::span<Result> results,
                     unsigned threads, Evaluate evaluate) {
@@ -29,16 +44,7 @@ void evaluate_batch(const char* caller, std::span<const Design> designs, std::sp
     throw std::invalid_argument(std::string(caller) + ": " + std::to_string(designs.size()) + " designs but " +
                                 std::to_string(results.size()) + " results");
   }
-  const std::size_t n = designs.size();
-  const unsigned count = batch_threads(threads, n);
-  auto slice = [&](unsigned t) {
-    const std::size_t begin = n * t / count;
-    const std::size_t end = n * (t + 1) / count;
-    StandardFloatingPoint environment;
-    for (std::size_t i = begin; i < end; ++i) results[i] = evaluate(designs[i]);
-  };
-  using Slice = decltype(slice);
-  run_slices(caller, count, [](void* context, unsigned t) { (*static_cast<Slice*>(context))(t); }, &slice);
+  for_each_in_slices(caller, designs.size(), threads, [&](std::size_t i) { results[i] = evaluate(designs[i]); });
 }
 
 }  // namespace structural::detail

@@ -17,19 +17,10 @@ namespace {
 // Rounds a double-precision expression to the single precision it is stored in.
 constexpr float stored(double x) { return static_cast<float>(x); }
 
-using sizing::E;
-using sizing::PI;
-using sizing::SIGMA;
+using sizing::MAX_UPDATES;
 using sizing::T;
-using sizing::T2;
-constexpr float PI3 = 31.006279f;      // single-precision cube of PI, buckling
-constexpr float T4 = 1.0000002e-12f;   // single-precision fourth power of T
-constexpr float TUBE_START = 0.2f;     // first guess of a tube's inner radius
-constexpr float TOLERANCE = 1e-12f;    // residual that ends the tube iteration
-constexpr int MAX_UPDATES = 25;
-
-static_assert(PI3 == static_cast<float>(double(PI) * double(PI) * double(PI)));
-static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
+using sizing::TOLERANCE;
+using sizing::TUBE_START;
 
 // The tube iteration of two tubes at once, one in each lane of a pair of
 // doubles: each lane makes exactly the double-precision operations of one
@@ -122,55 +113,25 @@ void tube_radii_pair(Lanes g, Lanes& radii, int& settled_lanes_out) {
   settled_lanes_out = settled_lanes;
 }
 
-// The stress check of a bar in compression (also zero and not-a-number
-// force): q is the required area over pi; a rod up to the area of the tube
-// wall alone, a tube of wall t beyond it.
-struct StressCheck {
-  bool solid;  // a rod of radius r, else a tube of inner radius r
-  float r;
-};
-
-inline StressCheck stress_check(float F) {
-  const float q = stored(double(F) / double(PI) / double(SIGMA));
-  if (q < T2) return {true, stored(std::sqrt(double(q)))};
-  return {false, stored((double(q) - double(T2)) * 0.5 / double(T))};
-}
-
-// Either check asking for a tube makes the bar a tube; where both give the
-// same kind, the larger radius governs. rb is the buckling check's radius.
-inline BarSize governing_size(StressCheck stress, bool buckling_solid, float rb, bool settled) {
-  const float rs = stress.r;
-  float r;
-  if (stress.solid == buckling_solid) {
-    r = (rs < rb) ? rb : rs;
-  } else {
-    r = stress.solid ? rb : rs;
-  }
-  return BarSize{stress.solid && buckling_solid, r, settled};
-}
-
 // size_bar for each of the bars (at most BARS_COUNT): every bar's checks
 // first; a bar whose buckling check asks for a tube waits for its tube
 // iteration, and the waiting tubes then go two at a time, in bar order.
 void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS, std::span<BarSize> sizes) {
   std::size_t tubes = 0;
   std::size_t tube_bar[BARS_COUNT];
-  StressCheck tube_stress[BARS_COUNT];
+  StressCheck<float> tube_stress[BARS_COUNT];
   float tube_g[BARS_COUNT];
   for (std::size_t b = 0; b < FORCES.size(); ++b) {
     const float F = FORCES[b];
     const float L = LENGTHS[b];
     if (F < 0.0f) {
-      // Tension: a solid rod carrying the force at the allowable stress.
-      sizes[b] = BarSize{true, stored(std::sqrt(double(-F) / double(PI) / double(SIGMA))), true};
+      sizes[b] = BarSize{true, tension_radius(F), true};
       continue;
     }
-    const StressCheck stress = stress_check(F);
-    // Buckling check: g is what (outer radius)^4 - (inner radius)^4 must
-    // reach for the Euler load of the pin-ended bar to equal F.
-    const float g = stored(double(L) * double(F) * double(L) * 4.0 / double(PI3) / double(E));
-    if (g <= T4) {
-      sizes[b] = governing_size(stress, true, stored(std::pow(double(g), 0.25)), true);
+    const StressCheck<float> stress = stress_check<float>(F);
+    const float g = buckling_power(F, L);
+    if (g <= sizing::T4) {
+      sizes[b] = governing_size<float>(stress, true, buckling_rod_radius(g), true);
       continue;
     }
     tube_bar[tubes] = b;
@@ -182,7 +143,7 @@ void size_each_bar(std::span<const float> FORCES, std::span<const float> LENGTHS
   bool tube_settled[BARS_COUNT];
   tube_radii_for_buckling({tube_g, tubes}, {tube_radii, tubes}, {tube_settled, tubes});
   for (std::size_t t = 0; t < tubes; ++t) {
-    sizes[tube_bar[t]] = governing_size(tube_stress[t], false, tube_radii[t], tube_settled[t]);
+    sizes[tube_bar[t]] = governing_size<float>(tube_stress[t], false, tube_radii[t], tube_settled[t]);
   }
 }
 

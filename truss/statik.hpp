@@ -19,14 +19,18 @@ namespace structural::truss::detail {
 // SINIT_STATIK2 and SMAIN_STATIK2 only, and read by SMAIN_STATIK2 and then by
 // the evaluation, which takes the node positions from it. No block is
 // shared, so designs can be evaluated on any number of threads.
-struct StatikBlock {
+// Over the model's scalar type T (truss/analysis_formulas.hpp); the
+// program's block is StatikBlock.
+template <class T>
+struct BasicStatikBlock {
   // The bar table (first end, second end, node numbers 1..15): the library's
   // BARS itself, the same for every design, never copied.
   static constexpr const std::array<std::array<int, 2>, BARS_COUNT>& BAR_NODES = BARS;
-  float NODE_X[NODES];
-  float NODE_Y[NODES];
-  float NODE_LOADS[LOADS];
+  T NODE_X[NODES];
+  T NODE_Y[NODES];
+  T NODE_LOADS[LOADS];
 };
+using StatikBlock = BasicStatikBlock<float>;
 
 // Writes the fixed truss into STATIK: the straight-chord and wall nodes for
 // the design's panel length and height, and its loads.

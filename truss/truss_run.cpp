@@ -7,6 +7,12 @@
 #include "truss/result_files.hpp"
 
 namespace structural::truss::detail {
+
+// The library's model alone, without the soundness members the files do
+// not hold, in the standard floating-point environment
+// (library/evaluate_one.hpp).
+Result evaluate_for_files(const Design& design) noexcept;
+
 namespace {
 
 using records::FreeFormReader;
@@ -59,7 +65,8 @@ int run_latticemass() {
   read_truss_input(file, design);
   file.close();
 
-  const Result result = evaluate(design);
+  // The files hold no soundness members: the model alone, at its own cost.
+  const Result result = evaluate_for_files(design);
 
   // The bar radii records end weight.out and make up barradii.out.
   records::RecordBuffer radii;

@@ -64,6 +64,18 @@ void BM_BeamModel(benchmark::State& state) {
 }
 BENCHMARK(BM_BeamModel);
 
+// The double-precision instance and its derivatives through the library's
+// single form.
+void BM_BeamDerivatives(benchmark::State& state) {
+  structural::beam::DesignD design = BEAM;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    structural::beam::Derivatives r = structural::beam::derivatives(design);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_BeamDerivatives);
+
 void BM_TrussAnalysisWithSizing(benchmark::State& state) {
   structural::truss::Design design = TRUSS;
   for (auto _ : state) {
@@ -73,6 +85,16 @@ void BM_TrussAnalysisWithSizing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrussAnalysisWithSizing);
+
+void BM_TrussDerivatives(benchmark::State& state) {
+  structural::truss::DesignD design = TRUSS;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    structural::truss::Derivatives r = structural::truss::derivatives(design);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_TrussDerivatives);
 
 constexpr std::size_t BATCH = 100000;
 

@@ -2,36 +2,38 @@
 """Least weight of the cantilever truss, with SciPy's SLSQP from several starts.
 
 Minimises the weight of latticemass's truss over the x and y factors of its
-six design nodes, with the panel length, height and loads of
-examples/truss/weight.inp (1 m, 1 m, seven loads of -5000 N), subject to a
-lower bound on the shortest bar. Each design node keeps to its own panel (x
-factor of design node i between 7 - i and 8 - i) and above the straight chord
-(y factor between 0.05 and 2). The weight is only piecewise smooth (a bar
-changes from rod to tube, the reference radius moves from bar to bar), so
-the optimiser finds a different local optimum from each start: this script
-runs it from the example design and from random starts, prints each, and
-draws the best design beside the example.
+six design nodes as structural.truss.Problem states it: the box of the
+example study (each design node within its own panel, x factor of design node
+i between 7 - i and 8 - i, y factor between 0.05 and 2), the panel length,
+height and loads of examples/truss/weight.inp (1 m, 1 m, seven loads of
+-5000 N), a shortest bar of at least 0.3 m and the smooth soundness
+constraints. The weight is only piecewise smooth (a bar changes from rod to
+tube, the reference radius moves from bar to bar), so the optimiser finds a
+different local optimum from each start: this script runs it from the
+example design and from random starts, prints each, and draws the best
+design beside the example.
 
-Finite differences. The model works in single precision: a design value is
-rounded to a float32 (about 7 significant digits), so SciPy's default steps
-(1.5e-8 absolute) change nothing and give zero derivatives, and steps below
-about 1e-6 of a value change nothing. This script takes central differences
-with a step of 1e-3 of each value (at least 1e-5), divided by the step as
-rounded to single precision; the design and its 24 perturbed designs go to
-the model in one batch of 25.
+Exact derivatives. Problem.minimize_arguments hands SLSQP the weight and the
+constraints of the model in double precision with their exact Jacobian
+(structural.truss.derivatives), one model call per point.
+
+Finite differences (--jacobian differences). The model works in single precision: a
+design value is rounded to a float32 (about 7 significant digits), so SciPy's
+default steps (1.5e-8 absolute) change nothing and give zero derivatives, and
+steps below about 1e-6 of a value change nothing. This option takes central
+differences of Problem.evaluate with a step of 1e-3 of each value (at least
+1e-5), divided by the step as rounded to single precision; the design and its
+24 perturbed designs go to the model in one batch of 25.
 
     python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--picture FILE]
+                                              [--jacobian exact|differences]
 """
-from __future__ import annotations
-
 import argparse
 import sys
 import time
 import warnings
-from typing import Any, Optional, Sequence
 
 import numpy as np
-import numpy.typing as npt
 from scipy.optimize import minimize
 
 import structural
@@ -39,91 +41,109 @@ from structural import truss
 
 STEP = 1e-3  # relative central-difference step; see the module's text
 MIN_LENGTH = 0.3  # m, the shortest bar allowed
-PANEL = np.arange(1, 7)
-LOWER = np.column_stack([7.0 - PANEL, np.full(6, 0.05)]).ravel()
-UPPER = np.column_stack([8.0 - PANEL, np.full(6, 2.0)]).ravel()
 
 
-class _Model:
-    """Weight and shortest bar with their central-difference gradients at one
-    design, from one batch; SLSQP asks for each at the same point."""
+class _Differences:
+    """The problem's values and central-difference Jacobian at one design,
+    from one batch; SLSQP asks for each at the same point."""
 
-    def __init__(self, step: float) -> None:
-        self.step = step
-        self.key: Optional[bytes] = None
-        self.value = np.zeros(2)
-        self.gradient = np.zeros((2, 12))
+    def __init__(self, problem, step):
+        self.problem, self.step = problem, step
+        self.key = None
         self.designs = 0
         self.batches = 0
 
-    def at(self, x: npt.NDArray[np.float64]
-           ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
-        x32 = np.asarray(x, np.float32)
+    def at(self, x):
+        x32 = np.float32(x)
         if self.key != x32.tobytes():
             h = np.float32(self.step) * np.maximum(np.abs(x32), np.float32(1e-2))
             plus, minus = x32 + np.diag(h), x32 - np.diag(h)
-            batch = np.vstack([x32[None, :], plus, minus])
-            result = truss.evaluate(batch.reshape(-1, 6, 2))
+            batch = np.vstack([x32[None, :], plus, minus]).astype(np.float64)
+            v = self.problem.evaluate(batch)
             self.designs += len(batch)
             self.batches += 1
-            values = np.column_stack([result.weight, result.min_length]).astype(np.float64)
+            values = np.column_stack([v.objective, v.constraints])
             width = (plus.diagonal() - minus.diagonal()).astype(np.float64)
             self.value = values[0]
-            self.gradient = ((values[1:13] - values[13:25]) / width[:, None]).T
+            self.jacobian = ((values[1:13] - values[13:25]) / width[:, None]).T
             self.key = x32.tobytes()
-        return self.value, self.gradient
+        return self.value, self.jacobian
+
+    def arguments(self, start):
+        """minimize's arguments as Problem.minimize_arguments lays them out."""
+        scale = abs(self.at(start)[0][0])
+        return {"fun": lambda x: self.at(x)[0][0] / scale, "x0": start,
+                "jac": lambda x: self.at(x)[1][0] / scale,
+                "bounds": list(zip(self.problem.lower, self.problem.upper)),
+                "constraints": [{"type": "ineq", "fun": lambda x: -self.at(x)[0][1:],
+                                 "jac": lambda x: -self.at(x)[1][1:]}]}
 
 
-def optimise(start: npt.NDArray[np.float64], min_length: float = MIN_LENGTH,
-             step: float = STEP) -> dict[str, Any]:
-    """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6)."""
-    model = _Model(step)
+def optimise(start, min_length=MIN_LENGTH, differences=False, step=STEP):
+    """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6) with the
+    problem's exact Jacobian, or central differences."""
+    problem = truss.Problem(min_length=min_length)
+    if differences:
+        model = _Differences(problem, step)
+        arguments = model.arguments(np.asarray(start, np.float64))
+    else:
+        arguments = problem.minimize_arguments(start)
+        points = set()  # one model call per point gives values and Jacobian
+        for key in ("fun", "jac"):
+            arguments[key] = (lambda f: lambda x: points.add(x.tobytes()) or f(x))(arguments[key])
     began = time.perf_counter()
     with warnings.catch_warnings():
         # SLSQP may step a hair outside the bounds and clips back to them.
         warnings.filterwarnings("ignore", "Values in x were outside bounds", RuntimeWarning)
-        found = minimize(
-            lambda x: model.at(x)[0][0], start, jac=lambda x: model.at(x)[1][0], method="SLSQP",
-            constraints=[{"type": "ineq", "fun": lambda x: model.at(x)[0][1] - min_length,
-                          "jac": lambda x: model.at(x)[1][1]}],
-            bounds=list(zip(LOWER, UPPER)), options={"maxiter": 200, "ftol": 1e-6})
-    nodes = np.clip(found.x, LOWER, UPPER).astype(np.float32).reshape(6, 2)
-    result = truss.evaluate(nodes)
-    return {"nodes": nodes, "result": result, "weight": float(result.weight),
+        # Differences carry errors of about 1e-4: a tighter tolerance only
+        # adds iterations.
+        found = minimize(**arguments, method="SLSQP",
+                         options={"maxiter": 200, "ftol": 1e-6 if differences else 1e-9})
+    seconds = time.perf_counter() - began
+    x = np.clip(found.x, problem.lower, problem.upper)
+    design = problem.design(x)
+    result = design.evaluate()
+    values = problem.evaluate(np.float64(design.nodes.ravel()))
+    return {"nodes": design.nodes, "result": result, "weight": float(result.weight),
             "min_length": float(result.min_length),
-            "feasible": bool(result.min_length >= np.float32(min_length) * np.float32(1 - 1e-4)
-                             and result.guards == 0),
-            "message": found.message, "iterations": found.nit, "designs": model.designs,
-            "seconds": time.perf_counter() - began}
+            # Met within the single-precision rounding of the shortest bar.
+            "feasible": bool(problem.feasible(values, tolerance=1e-6)),
+            "message": found.message, "iterations": found.nit,
+            "designs": model.designs if differences else len(points),
+            "calls": model.batches if differences else len(points), "seconds": seconds}
 
 
-def main(argv: Optional[Sequence[str]] = None) -> tuple[dict[str, Any], list[dict[str, Any]]]:
-    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--starts", type=int, default=8,
                         help="starts: the example design and N - 1 random ones (default %(default)s)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the random starts")
     parser.add_argument("--min-length", type=float, default=MIN_LENGTH,
                         help="shortest bar allowed, m (default %(default)s)")
+    parser.add_argument("--jacobian", choices=("exact", "differences"), default="exact",
+                        help="the problem's exact Jacobian, or central differences "
+                             "(default %(default)s)")
     parser.add_argument("--picture", default="truss_weight.png",
                         help="where to save the picture (default %(default)s)")
     args = parser.parse_args(argv)
 
     rng = np.random.default_rng(args.seed)
     starts = [truss.EXAMPLE_NODES.astype(np.float64).ravel()]
-    starts += [LOWER + rng.random(12) * (UPPER - LOWER) for _ in range(args.starts - 1)]
+    box = truss.Problem()
+    starts += [box.lower + rng.random(12) * (box.upper - box.lower) for _ in range(args.starts - 1)]
     example = truss.evaluate(truss.EXAMPLE_NODES)
     print(f"example design: weight {float(example.weight):.5f} kg, "
           f"shortest bar {float(example.min_length):.4f} m")
     optima = []
     for number, start in enumerate(starts, 1):
-        optimum = optimise(start, args.min_length)
+        optimum = optimise(start, args.min_length, args.jacobian == "differences")
         optima.append(optimum)
         print(f"start {number}: weight {optimum['weight']:.5f} kg, shortest bar "
               f"{optimum['min_length']:.4f} m, {optimum['iterations']} iterations, "
               f"{optimum['designs']} designs, {optimum['seconds']:.3f} s"
               + ("" if optimum["feasible"] else " (infeasible)") + f" ({optimum['message']})")
     feasible = [o for o in optima if o["feasible"]]
-    best = min(feasible, key=lambda o: float(o["weight"]))
+    best = min(feasible, key=lambda o: o["weight"])
     print(f"best: weight {best['weight']:.5f} kg ({best['weight'] / float(example.weight) - 1:+.1%} "
           f"on the example), shortest bar {best['min_length']:.4f} m")
     print("  design nodes (x, y factors): "
@@ -133,7 +153,7 @@ def main(argv: Optional[Sequence[str]] = None) -> tuple[dict[str, Any], list[dic
     figure, (top, bottom) = plt.subplots(2, 1, figsize=(10, 8), layout="constrained")
     structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
     top.set_title(f"example design: {float(example.weight):.3f} kg")
-    structural.plot.truss(best["nodes"], best["result"], ax=bottom)
+    structural.plot.truss(best["nodes"], best["result"], ax=bottom, forces=True)
     bottom.set_title(f"best of {len(starts)} starts: {best['weight']:.3f} kg, "
                      f"shortest bar at least {args.min_length} m")
     figure.savefig(args.picture, dpi=120)

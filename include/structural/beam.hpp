@@ -11,6 +11,7 @@
 // No arithmetic happens in this header: every value is computed inside the
 // compiled library, whatever floating-point flags the caller is built with.
 #include <array>
+#include <concepts>
 #include <span>
 
 namespace structural::beam {
@@ -26,10 +27,28 @@ inline constexpr float ALLOWABLE_STRESS = 14000.0f;
 inline constexpr float ALLOWABLE_DEFLECTION = 0.5f;
 
 // One design: segment heights and widths, segment 1 at the clamped end.
-struct Design {
-  std::array<float, SEGMENTS> heights{};
-  std::array<float, SEGMENTS> widths{};
+// Design (single precision) is what stepspan reads and evaluate() takes;
+// DesignD (double precision) is what derivatives() takes, so that an
+// optimiser's double-precision vector is used as given. A Design converts to
+// a DesignD exactly.
+template <class T>
+struct BasicDesign {
+  std::array<T, SEGMENTS> heights{};
+  std::array<T, SEGMENTS> widths{};
+
+  template <class U>
+    requires std::same_as<T, float> && std::same_as<U, double>
+  operator BasicDesign<U>() const noexcept {
+    BasicDesign<U> wide;
+    for (int k = 0; k < SEGMENTS; ++k) {
+      wide.heights[k] = heights[k];
+      wide.widths[k] = widths[k];
+    }
+    return wide;
+  }
 };
+using Design = BasicDesign<float>;
+using DesignD = BasicDesign<double>;
 
 // What stepspan writes to BeamOut.txt. A constraint value is zero or negative
 // when its limit is met.
@@ -56,5 +75,29 @@ Result evaluate(const Design& design) noexcept;
 // std::system_error when a thread cannot be started; no result is then to be
 // used.
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads = 1);
+
+// The model in double precision and its exact first derivatives. volume and
+// constraints are those of evaluate() computed by the same formulas in the
+// same order without rounding to single precision (they agree with
+// evaluate()'s to its rounding); d_volume[j] and d_constraints[i][j] are
+// their partial derivatives with respect to design value j: heights 1-5
+// (j = 0..4), then widths 1-5 (j = 5..9).
+inline constexpr int DESIGN_VALUES = 2 * SEGMENTS;
+struct Derivatives {
+  double volume;
+  std::array<double, CONSTRAINTS> constraints;
+  std::array<double, DESIGN_VALUES> d_volume;
+  std::array<std::array<double, DESIGN_VALUES>, CONSTRAINTS> d_constraints;
+};
+
+// The double-precision values and derivatives of one design. Never fails:
+// zero and negative sizes give the infinities and NaNs the arithmetic gives.
+Derivatives derivatives(const DesignD& design) noexcept;
+
+// derivatives() of designs[i] into results[i] for every i, on `threads`
+// threads (0: one per core), as the batch form of evaluate(): the same bits
+// whatever the thread count, std::invalid_argument when the spans differ in
+// size, std::system_error when a thread cannot be started.
+void derivatives(std::span<const DesignD> designs, std::span<Derivatives> results, unsigned threads = 1);
 
 }  // namespace structural::beam

@@ -13,6 +13,7 @@
 // No arithmetic happens in this header: every value is computed inside the
 // compiled library, whatever floating-point flags the caller is built with.
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <span>
 
@@ -25,20 +26,40 @@ inline constexpr int LOADS = 7;
 inline constexpr int ANGLES_COUNT = 6;
 inline constexpr int OUTLINE_POINTS = 28;
 
-struct Point {
-  float x, y;
+template <class T>
+struct BasicPoint {
+  T x, y;
 };
+using Point = BasicPoint<float>;
+using PointD = BasicPoint<double>;
 
-// One design, as weight.inp gives it.
-struct Design {
+// One design, as weight.inp gives it. Design (single precision) is what
+// latticemass reads and evaluate() takes; DesignD (double precision) is what
+// derivatives() takes, so that an optimiser's double-precision vector is
+// used as given. A Design converts to a DesignD exactly.
+template <class T>
+struct BasicDesign {
   // x and y factors of design nodes 1 to 6 (truss nodes 3, 5, ..., 13): node
   // 2k+1 stands at x = nodes[k-1].x x panel_length, y = nodes[k-1].y x height.
-  std::array<Point, DESIGN_NODES_COUNT> nodes{};
-  float panel_length = 1, height = 1;
+  std::array<BasicPoint<T>, DESIGN_NODES_COUNT> nodes{};
+  T panel_length = 1, height = 1;
   // Loads 1 to 7 along y, at nodes LOADED_NODES (load 1 at the free tip); a
   // positive load acts towards +y.
-  std::array<float, LOADS> loads{};
+  std::array<T, LOADS> loads{};
+
+  template <class U>
+    requires std::same_as<T, float> && std::same_as<U, double>
+  operator BasicDesign<U>() const noexcept {
+    BasicDesign<U> wide;
+    for (int k = 0; k < DESIGN_NODES_COUNT; ++k) wide.nodes[k] = {nodes[k].x, nodes[k].y};
+    wide.panel_length = panel_length;
+    wide.height = height;
+    for (int m = 0; m < LOADS; ++m) wide.loads[m] = loads[m];
+    return wide;
+  }
 };
+using Design = BasicDesign<float>;
+using DesignD = BasicDesign<double>;
 
 // How a bar was sized.
 enum class BarKind : std::uint8_t {
@@ -95,6 +116,25 @@ struct Result {
   std::array<BarKind, BARS_COUNT> kinds;  // rod or tube, per bar
   float reference_radius;  // largest solid-rod radius of the first sizing pass;
                            // no bar is thinner than 0.2 times it
+  // Per bar, as sized:
+  std::array<float, BARS_COUNT> inner_radii;  // tube: its inner radius, raised to
+                                              // the lower limit; rod: 0
+  std::array<float, BARS_COUNT> bar_weights;  // kg; weight is their sum, added
+                                              // in bar order in single precision
+  // Soundness (not in the program's files): the largest force left over at
+  // a node (all of it at nodes 1 to 13, the y part at node 15, none at the
+  // pinned node 14) by the forces, loads and bar directions, over the largest
+  // |force|; about 1e-7 when the forces balance, of order one when they do
+  // not. 0 when every force and load is 0, NaN when a force is NaN.
+  float equilibrium_residual;
+  // True exactly when the shape conditions under which the forces are the
+  // truss's statics hold (docs/models.md, "Soundness": design nodes above
+  // the chord, x strictly decreasing along nodes 3, 5, ..., 15,
+  // each panel's chord node below its shaped-chord bar, no flat triangle),
+  // no guard replaced a value (tip_on_chord, lever_floor, area_floor,
+  // length_floor; vertical_angle and tube_unsettled replace none) and the
+  // weight and forces are finite.
+  bool sound;
 };
 
 // First and second end node of bars 1 to 27 (1-based node numbers). Bars 1
@@ -135,5 +175,45 @@ Result evaluate(const Design& design) noexcept;
 // std::system_error when a thread cannot be started; no result is then to be
 // used.
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads = 1);
+
+// The model in double precision and its exact first derivatives. The values
+// are those of evaluate() computed by the same formulas in the same order
+// without rounding to single precision (they agree with evaluate()'s to its
+// rounding; a tube's inner radius is the root of its buckling equation to
+// double precision). Each d_ member holds the partial derivatives of its
+// value with respect to the 21 design values in weight.inp's order:
+//   0..11   x and y factor of design node 1, of node 2, ..., of node 6
+//   12, 13  panel length, truss height
+//   14..20  loads 1 to 7
+// Where the model is not differentiable (the larger of two radii, a bar's
+// kind, the lower radius limit, the shortest and longest bar, the guards'
+// floors, an angle of exactly 90 degrees) they are those of the branch the
+// model takes at that design.
+inline constexpr int DESIGN_VALUES = 2 * DESIGN_NODES_COUNT + 2 + LOADS;
+struct Derivatives {
+  double weight;
+  std::array<double, ANGLES_COUNT> angles;
+  double min_length, max_length;
+  std::array<double, BARS_COUNT> forces;
+  std::array<double, BARS_COUNT> radii;
+  std::array<double, BARS_COUNT> lengths;
+  std::uint32_t guards;  // the Guard flags that acted in the double instance
+  std::array<double, DESIGN_VALUES> d_weight;
+  std::array<std::array<double, DESIGN_VALUES>, ANGLES_COUNT> d_angles;
+  std::array<double, DESIGN_VALUES> d_min_length;
+  std::array<double, DESIGN_VALUES> d_max_length;
+  std::array<std::array<double, DESIGN_VALUES>, BARS_COUNT> d_forces;
+  std::array<std::array<double, DESIGN_VALUES>, BARS_COUNT> d_radii;
+  std::array<std::array<double, DESIGN_VALUES>, BARS_COUNT> d_lengths;
+};
+
+// The double-precision values and derivatives of one design. Never fails.
+Derivatives derivatives(const DesignD& design) noexcept;
+
+// derivatives() of designs[i] into results[i] for every i, on `threads`
+// threads (0: one per core), as the batch form of evaluate(): the same bits
+// whatever the thread count, std::invalid_argument when the spans differ in
+// size, std::system_error when a thread cannot be started.
+void derivatives(std::span<const DesignD> designs, std::span<Derivatives> results, unsigned threads = 1);
 
 }  // namespace structural::truss

@@ -23,6 +23,7 @@
 #include <structural/truss.hpp>
 
 #include "arrays.hpp"
+#include "derivatives.hpp"
 
 namespace py = pybind11;
 using structural::python::export_constants;
@@ -31,6 +32,9 @@ using structural::python::Member;
 using structural::python::record_dtype;
 using structural::python::result_records;
 using structural::python::table;
+
+// The problem objects' entry points (problems.cpp).
+void define_problems(py::module_ m);
 
 namespace {
 
@@ -166,6 +170,10 @@ void define_truss(py::module_& m) {
           {"guards", offsetof(truss::Result, guards), "u4", {}},
           {"kinds", offsetof(truss::Result, kinds), "u1", {truss::BARS_COUNT}},
           {"reference_radius", offsetof(truss::Result, reference_radius), "f4", {}},
+          {"inner_radii", offsetof(truss::Result, inner_radii), "f4", {truss::BARS_COUNT}},
+          {"bar_weights", offsetof(truss::Result, bar_weights), "f4", {truss::BARS_COUNT}},
+          {"equilibrium_residual", offsetof(truss::Result, equilibrium_residual), "f4", {}},
+          {"sound", offsetof(truss::Result, sound), "?", {}},
       },
       sizeof(truss::Result));
   export_constants(m, {
@@ -228,4 +236,6 @@ PYBIND11_MODULE(_models, m) {
   define_beam(beam);
   py::module_ truss = m.def_submodule("truss");
   define_truss(truss);
+  define_derivatives(beam, truss);
+  define_problems(m.def_submodule("problems"));
 }

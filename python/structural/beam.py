@@ -41,9 +41,14 @@ CONSTRAINT_NAMES: tuple[str, ...] = (
     + tuple(f"1 - width {k}" for k in range(1, 6))
     + tuple(f"5 - height {k}" for k in range(1, 6)))
 
+#: The records derivatives fills: the library's Derivatives struct.
+DERIVATIVES_DTYPE = layout_dtype(_beam.DERIVATIVES_FIELDS, _beam.DERIVATIVES_SIZE)
+
 # About 1 ms of model work: fewer designs than this per thread and starting
 # the thread costs more than it saves.
 _DESIGNS_PER_THREAD = 16384
+# The derivatives cost about twice an evaluation.
+_DERIVATIVES_PER_THREAD = _DESIGNS_PER_THREAD // 2
 _MEMBERS = (Member("heights", (_beam.SEGMENTS,)), Member("widths", (_beam.SEGMENTS,)))
 
 
@@ -57,6 +62,23 @@ class BeamResult(BatchResult):
     __slots__ = ()
     volume: npt.NDArray[np.float32]
     constraints: npt.NDArray[np.float32]
+
+
+class BeamDerivatives(BatchResult):
+    """The double-precision model and its exact derivatives over a batch of
+    shape `shape`, float64; the design values are heights 1-5 then widths 1-5:
+
+    volume         (...)           volume, as evaluate's without its rounding
+    constraints    (..., 21)       the 21 constraint values
+    d_volume       (..., 10)       d volume / d design value
+    d_constraints  (..., 21, 10)   d constraint i / d design value j
+    """
+    _fields = ("volume", "constraints", "d_volume", "d_constraints")
+    __slots__ = ()
+    volume: npt.NDArray[np.float64]
+    constraints: npt.NDArray[np.float64]
+    d_volume: npt.NDArray[np.float64]
+    d_constraints: npt.NDArray[np.float64]
 
 
 @dataclasses.dataclass(frozen=True, init=False)
@@ -99,3 +121,24 @@ def evaluate(heights: npt.ArrayLike, widths: npt.ArrayLike,
     results, records = allocate(_beam.RESULT_DTYPE, shape)
     _beam.evaluate(h, w, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return BeamResult._from_records(records)
+
+
+def derivatives(heights, widths, threads=None):
+    """The beam in double precision and its exact first derivatives, for
+    every design of a batch: the same formulas as evaluate in the same order,
+    without its rounding to single precision, so that the values are smooth
+    functions of the design whose partials these are.
+
+    heights, widths: as for evaluate, but kept in double precision (float64;
+    other real types are converted to it). threads: as for evaluate.
+
+    Returns a BeamDerivatives over the batch shape. The interpreter lock is
+    released while the library works."""
+    shape, (h, w) = batch_rows(_MEMBERS, (heights, widths), np.dtype(np.float64))
+    results, records = allocate(DERIVATIVES_DTYPE, shape)
+    _beam.derivatives(h, w, results,
+                      thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
+    return BeamDerivatives._from_records(records)
+
+
+from ._problems import BeamProblem as Problem  # noqa: E402  (the problem needs this module's names)

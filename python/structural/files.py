@@ -3,7 +3,9 @@ interface (for example on a cluster where each evaluation is a job).
 
 write_beam_input / write_truss_input write BeamIn.txt and weight.inp for a
 design; read_beam_output / read_truss_output read the result files into the
-same result objects as structural.beam.evaluate and structural.truss.evaluate;
+same result objects as structural.beam.evaluate and structural.truss.evaluate
+(the truss members the files do not hold recomputed by the library for the
+design, given or read back from weight.inp with read_truss_input);
 run_stepspan / run_latticemass write the input into a folder, run the program
 there and return its result, raising ProgramError when the run failed.
 
@@ -231,12 +233,118 @@ def read_barradii_out(path: _Path) -> npt.NDArray[np.float32]:
     return _numbered(_records(path, 27), 1, path, 2)
 
 
-def read_truss_output(folder: _Path, design: Any = None) -> truss.TrussResult:
+class _FreeFormLines:
+    """The records of an input file read as latticemass reads them: whole
+    records skipped, and free-form reads of items separated by blanks or
+    commas, a read going on to the next record while it has items to fill, a
+    slash ending it, r*value repeating a value and an empty item (two
+    commas, or r*) leaving a value as it was."""
+
+    def __init__(self, path):
+        self.path = pathlib.Path(path)
+        try:
+            self.lines = self.path.read_bytes().decode("ascii").splitlines()
+        except UnicodeDecodeError:
+            raise ValueError(f"{self.path}: not a text file of the programs") from None
+        self.next = 0
+
+    def skip(self, count):
+        self.next += count
+
+    def _line(self):
+        if self.next >= len(self.lines):
+            raise ValueError(f"{self.path}: ends after record {len(self.lines)}, "
+                             f"before the values of record {self.next + 1}")
+        self.next += 1
+        return self.lines[self.next - 1]
+
+    def read(self, kinds, values):
+        """Fills values[i] (kinds[i] int or float) in turn; returns values."""
+        values, i = list(values), 0
+        while i < len(kinds):
+            line, number = self._line(), self.next
+            text = line.split("/", 1)[0]
+            ended = "/" in line
+            for item in _free_form_items(text):
+                count, _, value = item.rpartition("*") if "*" in item else ("1", "", item)
+                try:
+                    count = int(count)
+                except ValueError:
+                    raise ValueError(f"{self.path}, record {number}: {item!r} is not a value") from None
+                for _ in range(count):
+                    if i == len(kinds):
+                        break
+                    if value:
+                        values[i] = _free_form_value(value, kinds[i], self.path, number)
+                    i += 1
+            if ended:
+                break
+        return values
+
+
+def _free_form_items(text):
+    """The items of a record: separated by blanks, or by a comma with blanks
+    around it; two commas in a row hold an empty item."""
+    items, item, comma = [], "", False
+    for char in text + " ":
+        if char in " \t,":
+            if item:
+                items.append(item)
+                item, comma = "", char == ","
+            elif char == ",":
+                if comma:
+                    items.append("")
+                comma = True
+        else:
+            item += char
+    return items
+
+
+def _free_form_value(text, kind, path, number):
+    try:
+        if kind is int:
+            return int(text)
+        return np.float32(float(text.replace("d", "e").replace("D", "e")))
+    except ValueError:
+        raise ValueError(f"{path}, record {number}: {text!r} is not "
+                         + ("an integer" if kind is int else "a real")) from None
+
+
+def read_truss_input(folder: "os.PathLike[str] | str") -> "truss.Design":
+    """Reads weight.inp from `folder` as latticemass reads it (lines 1-14,
+    21-23, 25 and 27-34 skipped, the others free-form: a node line's label,
+    x and y factor, the panel length, the truss height, a load line's label
+    and load) into a structural.truss.Design. Raises ValueError for a file the
+    program would not read."""
+    lines = _FreeFormLines(pathlib.Path(folder) / TRUSS_INPUT)
+    nodes = np.zeros((truss.DESIGN_NODES_COUNT, 2), dtype=np.float32)
+    lines.skip(14)
+    for k in range(truss.DESIGN_NODES_COUNT):
+        nodes[k] = lines.read((int, float, float), (0, 0.0, 0.0))[1:]
+    lines.skip(3)
+    (panel_length,) = lines.read((float,), (0.0,))
+    lines.skip(1)
+    (height,) = lines.read((float,), (0.0,))
+    lines.skip(8)
+    loads = [lines.read((int, float), (0, 0.0))[1] for _ in range(truss.LOADS)]
+    return truss.Design(nodes, np.float32(panel_length), np.float32(height),
+                        np.array(loads, dtype=np.float32))
+
+
+#: The members of a TrussResult that the result files do not hold, which
+#: read_truss_output takes from the library's evaluation of the design.
+RECOMPUTED = ("node_positions", "guards", "kinds", "reference_radius", "inner_radii",
+              "bar_weights", "equilibrium_residual", "sound")
+
+
+def read_truss_output(folder: "os.PathLike[str] | str", design=None) -> "truss.TrussResult":
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
-    TrussResult of one design. The files do not hold guards, kinds and
-    reference_radius (None in the result); node_positions are the plot path's
-    points scaled by the design's panel length and height when `design` is
-    given, else None."""
+    TrussResult of one design. The members the files do not hold (RECOMPUTED:
+    node_positions, guards, kinds, reference_radius, inner_radii,
+    bar_weights, equilibrium_residual, sound) are the library's for
+    `design`, or, when it is None, for the design read back from the
+    folder's weight.inp (read_truss_input): the program's own values for the
+    design it evaluated, never None."""
     folder = pathlib.Path(folder)
     weight = read_weight_out(folder / "weight.out")
     outline = read_trussplot_out(folder / "trussplot.out")
@@ -244,14 +352,10 @@ def read_truss_output(folder: _Path, design: Any = None) -> truss.TrussResult:
     if not (np.array_equal(radii[:, 0], weight["radii"], equal_nan=True)
             and np.array_equal(radii[:, 1], weight["lengths"], equal_nan=True)):
         raise ResultFileError(f"{folder}: barradii.out and weight.out hold different bars")
-    positions = None
-    if design is not None:
-        design = _single(design, truss)
-        positions = np.empty((truss.NODES, 2), dtype=np.float32)
-        positions[truss.OUTLINE_NODES - 1] = outline * np.array([1, -1], np.float32)
-        positions *= np.array([design.panel_length, design.height], dtype=np.float32)
-    return truss.TrussResult((), node_positions=positions, outline=outline, guards=None,
-                             kinds=None, reference_radius=None,
+    design = read_truss_input(folder) if design is None else _single(design, truss)
+    library = design.evaluate()
+    members = {name: np.array(getattr(library, name)) for name in RECOMPUTED}
+    return truss.TrussResult((), outline=outline, **members,
                              **{k: np.asarray(v, dtype=np.float32) for k, v in weight.items()})
 
 

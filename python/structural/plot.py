@@ -6,62 +6,74 @@ the bar table; beam(design, result) draws the five segments in elevation and
 plan. Both return the matplotlib objects they made, so that a caller can
 restyle or save them (picture.figure.savefig(...)).
 """
-from __future__ import annotations
-
 import dataclasses
-from typing import Any, Optional
 
 import numpy as np
-import numpy.typing as npt
 
 from . import beam as _beam
 from . import truss as _truss
-from ._batch import BatchResult
 
-#: Bar colours by the sign of the force (positive in compression).
+#: The colours of the scales: compression and tension at the ends of the
+#: truss's force scale; the beam's slack, at-the-limit and exceeded colours.
 COMPRESSION = "tab:red"
 TENSION = "tab:blue"
 NO_FORCE = "0.6"  # zero, or NaN from a degenerate design
+SLACK = "#2c7fb8"      # a met constraint, the paler the more slack
+AT_LIMIT = "#08306b"   # a met constraint at its limit
+EXCEEDED = "#d7301f"   # an exceeded constraint, the darker the further
+FAR_EXCEEDED = "#67000d"
+NO_VALUE = "0.55"      # NaN
 
 # Line widths in points: the thinnest bar, and what the thickest adds.
 _THINNEST = 0.8
-_WIDTH_RANGE = 5.2
+_WIDTH_RANGE = 7.2
 
 
 @dataclasses.dataclass
 class TrussPicture:
     """What truss() drew: bars[i] is the line of bar i + 1 (Line2D), from its
-    first to its second end node."""
-    figure: Any  # matplotlib's objects: Figure, Axes, Line2D, Annotation, Legend, Text
-    ax: Any
-    bars: list[Any]
-    supports: list[Any]  # Line2D markers: the pinned node, the roller node
-    loads: list[Any]  # one arrow (Annotation) per non-zero load, from its node, in load order
-    legend: Any
-    bar_labels: list[Any]
-    node_labels: list[Any]
+    first to its second end node, `widths` the equivalent diameters (m) its
+    line width stands for, `labels` the bar labels (Annotation; bar numbers
+    and force values) in bar order."""
+    figure: object
+    ax: object
+    bars: list
+    supports: list  # Line2D markers: the pinned node, the roller node
+    loads: list  # one arrow (Annotation) per non-zero load, from its node, in load order
+    legend: object
+    bar_labels: list
+    node_labels: list
+    colorbar: object = None
+    widths: object = None
 
 
 @dataclasses.dataclass
 class BeamPicture:
     """What beam() drew: elevation[k] and plan[k] are the rectangles
-    (Rectangle patches) of segment k + 1 in the two views."""
-    figure: Any  # matplotlib's objects: Figure, Axes, Rectangle, Colorbar, Annotation
-    ax: Any
-    elevation: list[Any]
-    plan: list[Any]
-    colorbar: Any
-    load: Any  # the tip load's arrow
+    (Rectangle patches) of segment k + 1 in the two views; `deflection` the
+    deflected axis (Line2D); `constraints` the bars (Rectangle patches) of
+    the 21 constraints in the order of CONSTRAINT_NAMES."""
+    figure: object
+    ax: object  # the elevation's axes
+    elevation: list
+    plan: list
+    colorbar: object
+    load: object  # the tip load's arrow
+    plan_ax: object = None
+    deflection_ax: object = None
+    deflection: object = None
+    constraints_ax: object = None
+    constraints: list = None
 
 
-def _axes(ax: Any, size: tuple[float, float]) -> Any:
+def _axes(ax, size):
     if ax is not None:
         return ax
     import matplotlib.pyplot as plt
     return plt.subplots(figsize=size, layout="constrained")[1]
 
 
-def _one(result: Any, kind: type[BatchResult]) -> None:
+def _one(result, kind):
     if not isinstance(result, kind):
         raise TypeError(f"result must be a {kind.__name__}, got {type(result).__name__}")
     if result.shape != ():
@@ -69,36 +81,72 @@ def _one(result: Any, kind: type[BatchResult]) -> None:
                          f"{result.shape} (index it first, e.g. result[i])")
 
 
-def force_colour(force: float) -> str:
-    """The colour of a bar carrying `force`."""
+def force_colour(force):
+    """The colour of a bar carrying `force` by its sign alone."""
     return COMPRESSION if force > 0 else TENSION if force < 0 else NO_FORCE
 
 
-def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax: Any = None,
-          bar_numbers: bool = False, node_numbers: bool = False) -> TrussPicture:
+def bar_areas(result: "_truss.TrussResult") -> np.ndarray:
+    """Cross-section area of each bar of a TrussResult of one design, m²: a
+    rod's pi r², a tube's wall pi (2 a t + t²) from its inner radius a
+    (inner_radii)."""
+    radii = np.asarray(result.radii, dtype=np.float64)
+    tube = np.asarray(result.kinds) == int(_truss.BarKind.tube)
+    inner = np.asarray(result.inner_radii, dtype=np.float64)
+    t = float(_truss.TUBE_WALL)
+    return np.where(tube, np.pi * (2 * inner * t + t * t), np.pi * radii ** 2)
+
+
+def _force_scale(values):
+    from matplotlib import colors
+    finite = np.abs(values[np.isfinite(values)])
+    top = float(finite.max()) if len(finite) and finite.max() > 0 else 1.0
+    cmap = colors.LinearSegmentedColormap.from_list(
+        "force", [TENSION, "0.8", COMPRESSION]).with_extremes(bad=NO_FORCE)
+    return colors.Normalize(-top, top), cmap
+
+
+def truss(design, result, ax=None, bar_numbers: bool = False, node_numbers: bool = False,
+          forces: bool = False, colour: str = "force") -> TrussPicture:
     """Draws the truss of `result` (a TrussResult of one design): each bar
-    from its end nodes' positions, coloured by the sign of its force, drawn
-    wider the larger its radius; the supports and the loads of `design` (a
+    from its end nodes' positions, as wide as its cross-section (the
+    diameter of a solid rod of the bar's area: a rod's own diameter, a
+    tube's wall area; the thickest bar 8 points wide), coloured by its
+    signed force (colour="force", N) or utilisation (colour="utilisation",
+    axial stress over the allowable stress), compression red and tension
+    blue, with a colour bar; the supports and the loads of `design` (a
     structural.truss.Design, or the nodes array of one with the example's
-    loads) marked; bar and node numbers on request. Returns a TrussPicture."""
+    loads) marked; bar numbers, force values (kN) and node numbers on
+    request, moved apart where they would overlap. Returns a TrussPicture."""
+    from matplotlib import cm
     from matplotlib.lines import Line2D
 
     if not isinstance(design, _truss.Design):
         design = _truss.Design(design)
     _one(result, _truss.TrussResult)
-    ax = _axes(ax, (10, 4))
+    if colour not in ("force", "utilisation"):
+        raise ValueError(f"colour must be 'force' or 'utilisation', got {colour!r}")
+    ax = _axes(ax, (11, 4.5))
     positions = np.asarray(result.node_positions, dtype=np.float64)
-    forces = np.asarray(result.forces, dtype=np.float64)
-    radii = np.abs(np.asarray(result.radii, dtype=np.float64))
-    thickest = np.nanmax(radii) if np.isfinite(radii).any() else 0.0
-    scale = _WIDTH_RANGE / thickest if np.isfinite(thickest) and thickest > 0 else 0.0
+    force = np.asarray(result.forces, dtype=np.float64)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        areas = bar_areas(result)
+        diameters = 2 * np.sqrt(areas / np.pi)
+        utilisation = force / (areas * float(_truss.ALLOWABLE_STRESS))
+    shown = force if colour == "force" else utilisation
+    norm, cmap = _force_scale(shown)
+    finite = diameters[np.isfinite(diameters)]
+    thickest = finite.max() if len(finite) else 0.0
+    scale = _WIDTH_RANGE / thickest if thickest > 0 else 0.0
 
     bars = []
     for i, (first, second) in enumerate(_truss.BARS):
         ends = positions[[first - 1, second - 1]]
-        width = _THINNEST + (scale * radii[i] if np.isfinite(radii[i]) else 0.0)
-        (line,) = ax.plot(ends[:, 0], ends[:, 1], color=force_colour(forces[i]), linewidth=width,
-                          solid_capstyle="round", zorder=2)
+        width = _THINNEST + (scale * diameters[i] if np.isfinite(diameters[i]) else 0.0)
+        value = shown[i]
+        tint = cmap(norm(value)) if np.isfinite(value) and value != 0 else NO_FORCE
+        (line,) = ax.plot(ends[:, 0], ends[:, 1], color=tint, linewidth=width,
+                          solid_capstyle="butt", zorder=2)
         bars.append(line)
 
     pinned, roller = positions[_truss.PINNED_NODE - 1], positions[_truss.ROLLER_NODE - 1]
@@ -112,8 +160,8 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
     # 0.3 times the truss's height (or a panel's length, a seventh of its
     # length, for a flat one) long.
     loads = np.asarray(design.loads, dtype=np.float64)
-    finite = positions[np.isfinite(positions).all(axis=1)]
-    extent = np.ptp(finite, axis=0) if len(finite) else np.ones(2)
+    placed = positions[np.isfinite(positions).all(axis=1)]
+    extent = np.ptp(placed, axis=0) if len(placed) else np.ones(2)
     reach = 0.3 * (extent[1] if extent[1] > 0 else extent[0] / 7 if extent[0] > 0 else 1.0)
     largest = np.nanmax(np.abs(loads)) if np.isfinite(loads).any() else 0.0
     arrows = []
@@ -127,40 +175,147 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
                                                   shrinkA=0, shrinkB=0)))
 
     bar_labels = []
-    if bar_numbers:
+    if bar_numbers or forces:
         for i, (first, second) in enumerate(_truss.BARS):
-            middle = positions[[first - 1, second - 1]].mean(axis=0)
-            bar_labels.append(ax.text(*middle, str(i + 1), fontsize=7, ha="center",
-                                      va="center", zorder=5,
-                                      bbox=dict(boxstyle="round,pad=0.1", fc="w", ec="none")))
+            ends = positions[[first - 1, second - 1]]
+            if not np.isfinite(ends).all():
+                continue
+            parts = [str(i + 1)] if bar_numbers else []
+            if forces:
+                parts.append(f"{force[i] / 1000:.3g} kN" if np.isfinite(force[i]) else "NaN")
+            bar_labels.append(ax.annotate(": ".join(parts), ends.mean(axis=0), xytext=(0, 0),
+                                          textcoords="offset points", fontsize=7, ha="center",
+                                          va="center", zorder=5,
+                                          bbox=dict(boxstyle="round,pad=0.15", fc="w",
+                                                    ec="0.7", lw=0.5, alpha=0.9)))
     node_labels = []
     if node_numbers:
         for n, (x, y) in enumerate(positions, 1):
-            node_labels.append(ax.annotate(str(n), (x, y), xytext=(4, 4),
-                                           textcoords="offset points", fontsize=8, zorder=5))
+            if np.isfinite([x, y]).all():
+                node_labels.append(ax.annotate(str(n), (x, y), xytext=(5, 5),
+                                               textcoords="offset points", fontsize=8,
+                                               zorder=6, color="0.2"))
 
-    kinds = [(COMPRESSION, "compression"), (TENSION, "tension"), (NO_FORCE, "no force")]
-    handles = [Line2D([], [], color=colour, linewidth=3, label=label) for colour, label in kinds
-               if any(line.get_color() == colour for line in bars)]
+    colorbar = ax.figure.colorbar(
+        cm.ScalarMappable(norm=norm, cmap=cmap), ax=ax, shrink=0.85,
+        label=("axial force, N (+ compression, - tension)" if colour == "force" else
+               "utilisation: axial stress / allowable stress (+ compression)"))
+    rod = thickest if thickest > 0 else 0.0
+    handles = [Line2D([], [], color="none", label="line width: the diameter of a solid rod of "
+                      "the bar's area\n(a rod's own diameter; a tube's wall area)")]
+    handles += [Line2D([], [], color="0.35", linewidth=_THINNEST + _WIDTH_RANGE * f,
+                       label=f"{rod * 1000 * f:.3g} mm") for f in (1.0, 0.5, 0.1)]
     handles += supports
     if arrows:
         handles.append(Line2D([], [], color="tab:green", marker=r"$\downarrow$", linestyle="none",
                               markersize=10, label="load, from its node"))
-    legend = ax.legend(handles=handles, loc="best", fontsize=8)
+    legend = ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.14),
+                       ncol=4, fontsize=7, frameon=False)
     ax.set_aspect("equal", adjustable="datalim")
+    ax.margins(0.06)
     ax.set_xlabel("x, m")
     ax.set_ylabel("y, m")
-    ax.set_title(f"truss: weight {float(result.weight):.6g} kg (bar width grows with its radius)")
-    return TrussPicture(ax.figure, ax, bars, supports, arrows, legend, bar_labels, node_labels)
+    sound = getattr(result, "sound", None)
+    state = "" if sound is None else ", sound" if bool(sound) else ", NOT SOUND"
+    ax.set_title(f"truss: weight {float(result.weight):.6g} kg{state}")
+    _separate(ax, bar_labels + node_labels, positions)
+    return TrussPicture(ax.figure, ax, bars, supports, arrows, legend, bar_labels, node_labels,
+                        colorbar, diameters)
 
 
-def beam(design: _beam.Design, result: _beam.BeamResult, ax: Any = None) -> BeamPicture:
-    """Draws the beam of `design` (a structural.beam.Design of one) to scale:
-    the five segments in elevation (heights) and, below it, in plan (widths),
-    segment 1 at the wall, each coloured by its stress constraint of `result`
-    (a BeamResult of one design; blue where met, red where exceeded). Returns
-    a BeamPicture."""
-    from matplotlib import cm, colors
+def _separate(ax, labels, positions, passes=40):
+    """Moves labels (annotations in offset points) apart until their boxes
+    do not overlap: in each pass, the second of each overlapping pair steps
+    away from the first, perpendicular to the line between their centres."""
+    if len(labels) < 2:
+        return
+    figure = ax.figure
+    figure.canvas.draw()
+    renderer = figure.canvas.get_renderer()
+    points = figure.dpi / 72.0
+    for _ in range(passes):
+        boxes = [t.get_window_extent(renderer).expanded(1.08, 1.15) for t in labels]
+        moved = False
+        for i in range(len(labels)):
+            for j in range(i + 1, len(labels)):
+                a, b = boxes[i], boxes[j]
+                if not a.overlaps(b):
+                    continue
+                dx = (b.x0 + b.x1 - a.x0 - a.x1) / 2
+                dy = (b.y0 + b.y1 - a.y0 - a.y1) / 2
+                if dx == 0 and dy == 0:
+                    dy = 1.0
+                # The smaller overlap decides the way out.
+                if (min(a.x1, b.x1) - max(a.x0, b.x0)) < (min(a.y1, b.y1) - max(a.y0, b.y0)):
+                    step = np.array([np.sign(dx) * (min(a.x1, b.x1) - max(a.x0, b.x0)) / 2 + np.sign(dx), 0.0])
+                else:
+                    step = np.array([0.0, np.sign(dy) * (min(a.y1, b.y1) - max(a.y0, b.y0)) / 2 + np.sign(dy)])
+                for label, sign in ((labels[i], -1), (labels[j], 1)):
+                    label.xyann = tuple(np.array(label.xyann) + sign * step / points)
+                moved = True
+            if moved:
+                boxes = [t.get_window_extent(renderer).expanded(1.08, 1.15) for t in labels]
+        if not moved:
+            return
+
+
+def _constraint_scale():
+    """The beam's diverging scale of a dimensionless constraint g, 0 at the
+    limit: (norm, cmap, colour) with colour(g) the colour of one value. Met
+    (g <= 0) in one blue, paler the more slack, clipped at g = -1, dark at
+    the limit; exceeded (g > 0) always red, however little, darker the
+    further, clipped at g = 1; NaN grey. The colour map of the colour bar
+    holds both halves, each over its own side of 0."""
+    from matplotlib import colors
+    met = colors.LinearSegmentedColormap.from_list("met", ["#deebf7", SLACK, AT_LIMIT])
+    exceeded = colors.LinearSegmentedColormap.from_list("exceeded", [EXCEEDED, FAR_EXCEEDED])
+    steps = np.linspace(0, 1, 256)
+    cmap = colors.ListedColormap(np.vstack([met(steps), exceeded(steps)]), "constraint")
+    cmap = cmap.with_extremes(bad=NO_VALUE, under=met(0.0), over=FAR_EXCEEDED)
+
+    def colour(g):
+        if np.isnan(g):
+            return colors.to_rgba(NO_VALUE)
+        if g <= 0:
+            return met(float(np.clip(g + 1.0, 0.0, 1.0)))
+        return exceeded(float(np.clip(g, 0.0, 1.0)))
+    return colors.Normalize(-1.0, 1.0), cmap, colour
+
+
+def _ink(colour):
+    """Black or white, whichever reads on `colour`."""
+    r, g, b = colour[:3]
+    return "k" if 0.299 * r + 0.587 * g + 0.114 * b > 0.5 else "w"
+
+
+def _deflection(heights, widths):
+    """Deflection and slope at x = 0, 100, ..., 500 of the beam, from the
+    formulas of docs/models.md in double precision (for the picture)."""
+    P, E, L = float(_beam.TIP_LOAD), float(_beam.MODULUS), float(_beam.SEGMENT_LENGTH)
+    second_moment = heights ** 3 * widths / 12
+    c = [45000.0, 35000.0, 25000.0, 15000.0, 0.0]
+    d = [2333333.0, 1833333.0, 1333333.0, 833333.0, 333333.0]
+    y, theta = [0.0], [0.0]
+    with np.errstate(all="ignore"):
+        for k in range(_beam.SEGMENTS):
+            y.append(y[-1] + theta[-1] * L + P * d[k] / E / second_moment[k])
+            theta.append(theta[-1] + P * c[k] / E / second_moment[k])
+    return np.array(y), np.array(theta)
+
+
+def beam(design, result, figure=None, tolerance: float = 1e-6) -> BeamPicture:
+    """Draws the beam of `design` (a structural.beam.Design of one) and its
+    result (a BeamResult of one design) in four views: the elevation to
+    scale (heights), the plan (widths, on their own vertical scale so that
+    they show), the deflected axis against the allowable deflection, and
+    every constraint as a bar, divided by its scale of
+    structural.beam.Problem. Segments and bars are coloured on one diverging
+    scale centred on the limit: met in blue (paler with more slack), at the
+    limit dark blue, exceeded always red (darker further), clipped at +-1.
+    Segment k's colour is its stress constraint. A constraint within
+    `tolerance` above its limit (the rounding of a single-precision result
+    at an optimum) counts as at the limit. Returns a BeamPicture."""
+    from matplotlib import cm
     from matplotlib.patches import Rectangle
 
     if not isinstance(design, _beam.Design):
@@ -168,46 +323,112 @@ def beam(design: _beam.Design, result: _beam.BeamResult, ax: Any = None) -> Beam
     if design.heights.shape != (_beam.SEGMENTS,):
         raise ValueError("a picture shows one design")
     _one(result, _beam.BeamResult)
-    ax = _axes(ax, (10, 3.5))
+    if figure is None:
+        import matplotlib.pyplot as plt
+        figure = plt.figure(figsize=(11, 9), layout="constrained")
+    grid = figure.add_gridspec(4, 1, height_ratios=[1.5, 0.8, 1.0, 2.6])
+    ax, plan_ax, deflection_ax, constraints_ax = (figure.add_subplot(grid[i]) for i in range(4))
+    deflection_ax.sharex(ax)
     heights = design.heights.astype(np.float64)
     widths = design.widths.astype(np.float64)
-    stress = np.asarray(result.constraints[:_beam.SEGMENTS], dtype=np.float64)
-
-    # The stress constraint is -1 for an unstressed segment, 0 at the
-    # allowable stress; the scale reaches at least as far above it.
-    finite = stress[np.isfinite(stress)]
-    low = min(finite.min(), -1.0) if len(finite) else -1.0
-    high = max(finite.max(), 1.0) if len(finite) else 1.0
-    norm = colors.TwoSlopeNorm(vcenter=0.0, vmin=low, vmax=high)
-    cmap = colors.LinearSegmentedColormap.from_list(
-        "stress", ["tab:blue", "0.92", "tab:red"]).with_extremes(bad="0.5")
+    scales = _beam.Problem.constraint_scales
+    raw = np.asarray(result.constraints, dtype=np.float64) / scales
+    g = np.where((raw > 0) & (raw <= tolerance), 0.0, raw)
+    norm, cmap, tint = _constraint_scale()
 
     length = float(_beam.SEGMENT_LENGTH)
-    tallest = np.nanmax(np.abs(heights)) if np.isfinite(heights).any() else 1.0
-    widest = np.nanmax(np.abs(widths)) if np.isfinite(widths).any() else 1.0
-    plan_centre = -(tallest / 2 + 0.3 * tallest + widest / 2)
+    tip = _beam.SEGMENTS * length
+    finite_h = np.abs(heights[np.isfinite(heights)])
+    tallest = finite_h.max() if len(finite_h) and finite_h.max() > 0 else 1.0
     elevation, plan = [], []
     for k in range(_beam.SEGMENTS):
-        colour = cmap(norm(stress[k]))
+        colour = tint(g[k])
         x = k * length
         elevation.append(ax.add_patch(Rectangle((x, -heights[k] / 2), length, heights[k],
                                                 facecolor=colour, edgecolor="k")))
-        plan.append(ax.add_patch(Rectangle((x, plan_centre - widths[k] / 2), length, widths[k],
-                                           facecolor=colour, edgecolor="k")))
+        ax.text(x + length / 2, 0, f"{heights[k]:.4g}", ha="center", va="center", fontsize=8,
+                color=_ink(colour))
+        plan.append(plan_ax.add_patch(Rectangle((x, -widths[k] / 2), length, widths[k],
+                                                facecolor=colour, edgecolor="k")))
+        plan_ax.text(x + length / 2, 0, f"{widths[k]:.4g}", ha="center", va="center", fontsize=8,
+                     color=_ink(colour))
     top = tallest / 2
-    ax.plot([0, 0], [plan_centre - widest, top * 1.2], color="k", linewidth=3)  # the wall
-    tip = _beam.SEGMENTS * length
-    load = ax.annotate("", xy=(tip, 0), xytext=(tip, top + 0.6 * tallest),
-                       arrowprops=dict(arrowstyle="-|>", color="tab:green"))
-    ax.text(tip, top + 0.65 * tallest, f"P = {float(_beam.TIP_LOAD):g}", ha="center", va="bottom")
-    ax.annotate("elevation", (tip / 2, top), xytext=(0, 3), textcoords="offset points",
-                ha="center", va="bottom")
-    ax.annotate("plan", (tip / 2, plan_centre - widest / 2), xytext=(0, -3),
-                textcoords="offset points", ha="center", va="top")
-    colorbar = ax.figure.colorbar(cm.ScalarMappable(norm=norm, cmap=cmap), ax=ax,
-                                  label="stress constraint (met at 0 or below)")
-    ax.set_aspect("equal", adjustable="datalim")
-    ax.autoscale_view()
-    ax.set_xlabel("distance from the wall")
-    ax.set_title(f"beam: volume {float(result.volume):.7g}")
-    return BeamPicture(ax.figure, ax, elevation, plan, colorbar, load)
+    ax.plot([0, 0], [-top * 1.3, top * 1.3], color="k", linewidth=4)  # the wall
+    load = ax.annotate("", xy=(tip, top), xytext=(tip, top + 0.8 * tallest),
+                       arrowprops=dict(arrowstyle="-|>", color="tab:green", lw=2))
+    ax.text(tip, top + 0.85 * tallest, f"P = {float(_beam.TIP_LOAD):g}", ha="center",
+            va="bottom")
+    ax.set_aspect("equal", adjustable="box")
+    ax.set_xlim(-20, tip + 20)
+    ax.set_ylim(-top * 1.2, top + 1.2 * tallest)
+    ax.set_ylabel("height")
+    ax.set_title(f"beam: volume {float(result.volume):.7g}; elevation to scale, "
+                 f"coloured by each segment's stress constraint")
+    finite_w = np.abs(widths[np.isfinite(widths)])
+    widest = finite_w.max() if len(finite_w) and finite_w.max() > 0 else 1.0
+    plan_ax.plot([0, 0], [-widest, widest], color="k", linewidth=4)
+    plan_ax.set_xlim(-20, tip + 20)
+    plan_ax.set_ylim(-widest * 0.8, widest * 0.8)
+    plan_ax.set_ylabel("width")
+    plan_ax.set_title("plan: widths on their own scale (not to the length's)", fontsize=9)
+
+    y, theta = _deflection(heights, widths)
+    allowed = float(_beam.ALLOWABLE_DEFLECTION)
+    xs, ys = [], []
+    quiet = np.errstate(invalid="ignore", over="ignore")
+    quiet.__enter__()
+    for k in range(_beam.SEGMENTS):  # cubic between the segment ends
+        s = np.linspace(0, 1, 21)
+        h00, h10 = 2 * s**3 - 3 * s**2 + 1, s**3 - 2 * s**2 + s
+        h01, h11 = -2 * s**3 + 3 * s**2, s**3 - s**2
+        xs.append(k * length + s * length)
+        ys.append(h00 * y[k] + h10 * length * theta[k] + h01 * y[k + 1]
+                  + h11 * length * theta[k + 1])
+    quiet.__exit__(None, None, None)
+    tip_g = g[5]
+    (deflection,) = deflection_ax.plot(np.concatenate(xs), -np.concatenate(ys),
+                                       color=tint(tip_g), linewidth=2.5,
+                                       label="deflected axis (along the load)")
+    deflection_ax.axhline(-allowed, color=EXCEEDED, linestyle="--", linewidth=1,
+                          label=f"allowable tip deflection {allowed:g}")
+    deflection_ax.axhline(0, color="0.6", linewidth=0.8)
+    deflection_ax.plot([tip], [-y[-1]], "o", color=tint(tip_g))
+    deflection_ax.annotate(f"tip {y[-1]:.4g} ({(float(result.constraints[5]) + 1):.0%} of allowable)",
+                           (tip, -y[-1]), xytext=(-8, -12), textcoords="offset points",
+                           ha="right", fontsize=8)
+    low = max(allowed, y[-1] if np.isfinite(y[-1]) else allowed)
+    deflection_ax.set_ylim(-1.25 * low, 0.2 * low)
+    deflection_ax.set_ylabel("deflection")
+    deflection_ax.set_xlabel("distance from the wall")
+    deflection_ax.legend(loc="lower left", fontsize=7)
+
+    names = _beam.Problem.constraint_names
+    shown = np.clip(np.nan_to_num(g, nan=0.0, posinf=1.6, neginf=-1.6), -1.6, 1.6)
+    bars = []
+    for i, (name, value, clipped) in enumerate(zip(names, g, shown)):
+        bar = constraints_ax.barh(i, clipped, color=tint(value), edgecolor="0.3",
+                                  linewidth=0.4, height=0.75)[0]
+        bars.append(bar)
+        text = "NaN" if np.isnan(value) else f"{raw[i]:+.3g}"
+        beyond = bool(abs(value) > 1.6)  # infinities too; NaN draws no bar
+        if beyond:  # inside the bar's clipped end
+            constraints_ax.text(clipped - np.sign(clipped) * 0.03, i, text + " (clipped)",
+                                va="center", ha="right" if clipped > 0 else "left", fontsize=7,
+                                color=_ink(tint(value)))
+        else:
+            constraints_ax.text(clipped + (0.03 if clipped >= 0 else -0.03), i, text,
+                                va="center", ha="left" if clipped >= 0 else "right", fontsize=7)
+    constraints_ax.axvline(0, color="k", linewidth=1)
+    constraints_ax.set_yticks(range(len(names)), [
+        f"{n}" + (f" / {s:g}" if s != 1 else "") for n, s in zip(names, scales)], fontsize=7)
+    constraints_ax.invert_yaxis()
+    constraints_ax.set_xlim(-1.9, 1.9)
+    constraints_ax.set_xlabel("constraint over its scale (met at 0 or below)")
+    met = int(np.sum(g <= 0))
+    constraints_ax.set_title(f"constraints: {met} of {len(g)} met (within {tolerance:g} of the "
+                             f"limit: at it)", fontsize=9)
+    colorbar = figure.colorbar(cm.ScalarMappable(norm=norm, cmap=cmap),
+                               ax=[ax, plan_ax, deflection_ax, constraints_ax], extend="both",
+                               shrink=0.6, label="constraint (0: at its limit; > 0 exceeded)")
+    return BeamPicture(figure, ax, elevation, plan, colorbar, load, plan_ax, deflection_ax,
+                       deflection, constraints_ax, bars)

@@ -65,9 +65,14 @@ EXAMPLE_NODES = _table([[6.5, 0.30], [5.5, 0.42], [4.5, 0.54], [3.5, 0.66], [2.5
                         [1.5, 0.90]])
 EXAMPLE_LOADS = _table([-5000.0] * _truss.LOADS)
 
+#: The records derivatives fills: the library's Derivatives struct.
+DERIVATIVES_DTYPE = layout_dtype(_truss.DERIVATIVES_FIELDS, _truss.DERIVATIVES_SIZE)
+
 # About 1 ms of model work per thread: fewer designs and starting the thread
 # costs more than it saves.
 _DESIGNS_PER_THREAD = 512
+# The derivatives cost about five evaluations.
+_DERIVATIVES_PER_THREAD = _DESIGNS_PER_THREAD // 5
 _MEMBERS = (Member("nodes", (_truss.DESIGN_NODES_COUNT, 2)), Member("panel_length", ()),
             Member("height", ()), Member("loads", (_truss.LOADS,)))
 
@@ -89,6 +94,15 @@ class TrussResult(BatchResult):
     guards            (...)          uint32 Guard flags that acted, 0 for none
     kinds             (..., 27)      uint8 BarKind per bar
     reference_radius  (...)          largest rod radius of the first sizing pass, m
+    inner_radii       (..., 27)      tube: its inner radius as sized, m; rod: 0
+    bar_weights       (..., 27)      weight per bar, kg; weight is their sum in bar order
+    equilibrium_residual (...)       largest force left over at a node by the forces
+                                     and loads, over the largest |force| (about 1e-7
+                                     when they balance)
+    sound             (...)          bool: the four shape conditions of the statics
+                                     hold, no guard replaced a value (vertical_angle
+                                     and tube_unsettled replace none) and the weight
+                                     and forces are finite
 
     A result read from the program's files (structural.files) has None for
     the members the files do not hold: guards, kinds, reference_radius, and
@@ -96,7 +110,28 @@ class TrussResult(BatchResult):
     """
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",
-               "reference_radius")
+               "reference_radius", "inner_radii", "bar_weights", "equilibrium_residual",
+               "sound")
+    __slots__ = ()
+
+
+class TrussDerivatives(BatchResult):
+    """The double-precision model and its exact derivatives over a batch of
+    shape `shape`, float64. The 21 design values, in weight.inp's order:
+    x and y factors of design nodes 1 to 6 (0-11), panel length (12), height
+    (13), loads 1 to 7 (14-20).
+
+    weight, angles (..., 6), min_length, max_length, forces (..., 27),
+    radii (..., 27), lengths (..., 27)
+                   the values, as evaluate's without its rounding
+    guards         uint32 Guard flags that acted in the double instance
+    d_weight (..., 21), d_angles (..., 6, 21), d_min_length (..., 21),
+    d_max_length (..., 21), d_forces, d_radii, d_lengths (..., 27, 21)
+                   d value / d design value
+    """
+    _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii", "lengths",
+               "guards", "d_weight", "d_angles", "d_min_length", "d_max_length", "d_forces",
+               "d_radii", "d_lengths")
     __slots__ = ()
     weight: npt.NDArray[np.float32]
     angles: npt.NDArray[np.float32]
@@ -160,3 +195,27 @@ def evaluate(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
     results, records = allocate(_truss.RESULT_DTYPE, shape)
     _truss.evaluate(xy, l, h, p, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return TrussResult._from_records(records)
+
+
+def derivatives(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=None):
+    """The truss in double precision and its exact first derivatives by the 21
+    design values, for every design of a batch: the same formulas as
+    evaluate in the same order without its rounding to single precision, so
+    that the values are smooth functions of the design (piecewise: see
+    docs/models.md) whose partials these are.
+
+    nodes, panel_length, height, loads: as for evaluate, but kept in double
+    precision (float64; other real types are converted to it). threads: as
+    for evaluate.
+
+    Returns a TrussDerivatives over the batch shape. The interpreter lock is
+    released while the library works."""
+    shape, rows = batch_rows(_MEMBERS, (nodes, panel_length, height, loads),
+                             np.dtype(np.float64))
+    results, records = allocate(DERIVATIVES_DTYPE, shape)
+    _truss.derivatives(*rows, results,
+                       thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
+    return TrussDerivatives._from_records(records)
+
+
+from ._problems import TrussProblem as Problem  # noqa: E402  (the problem needs this module's names)

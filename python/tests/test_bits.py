@@ -19,11 +19,13 @@ from structural import beam, truss
 BEAM_RESULT = np.dtype([("volume", "<f4"), ("constraints", "<f4", (21,))])
 TRUSS_RESULT = np.dtype({
     "names": ["weight", "angles", "min_length", "max_length", "forces", "radii", "lengths",
-              "node_positions", "outline", "guards", "kinds", "reference_radius"],
+              "node_positions", "outline", "guards", "kinds", "reference_radius",
+              "inner_radii", "bar_weights", "equilibrium_residual", "sound"],
     "formats": ["<f4", ("<f4", (6,)), "<f4", "<f4", ("<f4", (27,)), ("<f4", (27,)),
-                ("<f4", (27,)), ("<f4", (15, 2)), ("<f4", (28, 2)), "<u4", ("u1", (27,)), "<f4"],
-    "offsets": [0, 4, 28, 32, 36, 144, 252, 360, 480, 704, 708, 736],
-    "itemsize": 740})
+                ("<f4", (27,)), ("<f4", (15, 2)), ("<f4", (28, 2)), "<u4", ("u1", (27,)), "<f4",
+                ("<f4", (27,)), ("<f4", (27,)), "<f4", "?"],
+    "offsets": [0, 4, 28, 32, 36, 144, 252, 360, 480, 704, 708, 736, 740, 848, 956, 960],
+    "itemsize": 964})
 
 
 def library_results(helper, model, designs, result_dtype, folder):

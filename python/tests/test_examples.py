@@ -40,18 +40,46 @@ def test_beam_volume_reaches_the_same_optimum_in_process_and_through_files(
     assert picture.stat().st_size > 0
 
 
-def test_truss_weight_finds_a_lighter_feasible_design(example, tmp_path, capsys):
+def test_truss_weight_finds_a_lighter_sound_design(example, tmp_path, capsys):
     truss_weight = example("optimise", "truss_weight")
     picture = tmp_path / "truss.png"
-    best, optima = truss_weight.main(["--starts", "3", "--picture", str(picture)])
-    assert len(optima) == 3
-    assert best["weight"] == pytest.approx(55.149, abs=1e-3)
-    assert best["min_length"] >= 0.3 * (1 - 1e-4) and best["feasible"]
+    best, optima = truss_weight.main(["--starts", "8", "--picture", str(picture)])
+    assert len(optima) == 8 and all(o["calls"] == o["designs"] for o in optima)
+    # SLSQP with the exact Jacobian: the example start's local optimum, and
+    # from random starts the least weight differential evolution finds.
+    assert optima[0]["weight"] == pytest.approx(56.500, abs=1e-3)
+    assert best["weight"] == pytest.approx(55.128, abs=1e-3)
+    assert best["min_length"] >= 0.3 * (1 - 1e-5) and best["feasible"]
     again = truss.evaluate(best["nodes"])
-    assert float(again.weight) == best["weight"] and again.guards == 0
-    assert ((truss_weight.LOWER <= best["nodes"].ravel())
-            & (best["nodes"].ravel() <= truss_weight.UPPER)).all()
-    assert "best: weight 55.149" in capsys.readouterr().out
+    assert float(again.weight) == best["weight"] and again.sound
+    box = truss.Problem()
+    assert ((box.lower <= best["nodes"].ravel()) & (best["nodes"].ravel() <= box.upper)).all()
+    assert "best: weight 55.12" in capsys.readouterr().out
+    assert picture.stat().st_size > 0
+
+
+def test_truss_weight_with_central_differences(example, tmp_path):
+    truss_weight = example("optimise", "truss_weight")
+    best, optima = truss_weight.main(["--starts", "3", "--picture", str(tmp_path / "truss.png"),
+                                      "--jacobian", "differences"])
+    assert len(optima) == 3 and all(o["designs"] == 25 * o["calls"] for o in optima)
+    assert best["feasible"] and best["weight"] < 56.6  # the example 62.02
+
+
+def test_truss_population_reaches_a_sound_design_below_the_gradient_runs(example, tmp_path,
+                                                                         capsys):
+    truss_population = example("optimise", "truss_population")
+    picture = tmp_path / "population.png"
+    # A short budget: the full run is the default of the script.
+    best = truss_population.main(["--generations", "300", "--popsize", "10", "--picture",
+                                  str(picture)])
+    assert best["weight"] <= 55.14 and best["sound"] and best["feasible"]
+    again = truss.evaluate(best["nodes"])
+    assert float(again.weight) == best["weight"] and again.sound
+    assert again.min_length >= np.float32(0.3) * np.float32(1 - 1e-5)
+    problem = best["problem"]
+    assert ((problem.lower <= best["x"]) & (best["x"] <= problem.upper)).all()
+    assert "sound" in capsys.readouterr().out
     assert picture.stat().st_size > 0
 
 

@@ -11,8 +11,12 @@ import sys
 import numpy as np
 import pytest
 
-from conftest import well_shaped_truss
+from conftest import bits, well_shaped_truss
 from structural import beam, files, truss
+
+
+def same(a, b):
+    return np.array_equal(bits(np.asarray(a)), bits(np.asarray(b)))
 
 
 def printed_precision(values, decimals=None, digits=None):
@@ -68,7 +72,36 @@ def test_truss_designs_round_trip_through_latticemass(programs, tmp_path):
         assert_within(got.outline, want.outline, decimals=5)
         scale = max(float(panel_length[i]), float(height[i]))
         assert np.abs(got.node_positions - want.node_positions).max() <= 1e-5 * scale
-        assert got.guards is None and got.kinds is None and got.reference_radius is None
+        # What the files do not hold is the library's for the design read back.
+        again = files.read_truss_output(tmp_path / str(i))
+        for name in files.RECOMPUTED:
+            assert same(getattr(got, name), getattr(want, name)), name
+            assert same(getattr(again, name), getattr(want, name)), name
+        assert bool(got.sound) == (i != 4)
+
+
+def test_weight_inp_reads_back_as_latticemass_reads_it(examples_dir, tmp_path):
+    example = files.read_truss_input(examples_dir / "truss")
+    assert np.array_equal(example.nodes, truss.EXAMPLE_NODES)
+    assert np.array_equal(example.loads, truss.EXAMPLE_LOADS)
+    assert example.panel_length == 1 and example.height == 1
+    # A node line of too few values takes the rest from the next line, and
+    # every later line shifts; a slash leaves values as they were (0), a
+    # repeat count fills several.
+    lines = (examples_dir / "truss" / "weight.inp").read_text().splitlines()
+    lines[14] = "1 6.25"
+    lines.insert(15, "0.5")
+    lines[16] = "2, 5.5 /"
+    lines[35] = "1 2*-7e3"
+    (tmp_path / "weight.inp").write_text("\n".join(lines) + "\n")
+    design = files.read_truss_input(tmp_path)
+    assert design.nodes[0].tolist() == [6.25, 0.5]
+    assert design.nodes[1].tolist() == [5.5, 0.0]
+    assert design.nodes[2].tolist() == [np.float32(4.5), np.float32(0.54)]
+    assert design.loads[0] == -7000 and design.loads[1] == -5000
+    (tmp_path / "weight.inp").write_text("\n".join(lines[:30]) + "\n")
+    with pytest.raises(ValueError, match="ends after record 30"):
+        files.read_truss_input(tmp_path)
 
 
 def test_written_values_read_back_as_the_same_floats():

@@ -175,7 +175,8 @@ bool same(const beam::Result& a, const beam::Result& b) {
 bool same(const truss::Result& a, const truss::Result& b) {
   auto eq = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
   bool ok = eq(a.weight, b.weight) && eq(a.min_length, b.min_length) && eq(a.max_length, b.max_length) &&
-            eq(a.reference_radius, b.reference_radius) && a.guards == b.guards && a.kinds == b.kinds;
+            eq(a.reference_radius, b.reference_radius) && a.guards == b.guards && a.kinds == b.kinds &&
+            eq(a.equilibrium_residual, b.equilibrium_residual) && a.sound == b.sound;
   for (int j = 0; j < truss::ANGLES_COUNT; ++j) ok = ok && eq(a.angles[j], b.angles[j]);
   for (int i = 0; i < truss::BARS_COUNT; ++i)
     ok = ok && eq(a.forces[i], b.forces[i]) && eq(a.radii[i], b.radii[i]) && eq(a.lengths[i], b.lengths[i]);
@@ -451,6 +452,35 @@ TEST(Result, NodesBarsAndKindsAsTheTablesSay) {
       EXPECT_EQ(r.radii[b], r.reference_radius) << "bar " << b + 1;
     } else {
       EXPECT_GE(r.radii[b], 0.2f * r.reference_radius) << "bar " << b + 1;
+    }
+  }
+}
+
+// Each bar's weight from its own section: a rod's radius, a tube's inner
+// radius (at least the lower limit) and wall; their sum in bar order, in
+// single precision, is the weight, bit for bit.
+TEST(Result, BarWeightsAddUpToTheWeight) {
+  Values v(31);
+  for (int i = 0; i < 300; ++i) {
+    const truss::Design d = i == 0 ? example_truss() : random_truss(v);
+    const truss::Result r = truss::evaluate(d);
+    float sum = 0.0f;
+    for (int b = 0; b < truss::BARS_COUNT; ++b) sum = static_cast<float>(double(r.bar_weights[b]) + double(sum));
+    ASSERT_TRUE(std::bit_cast<std::uint32_t>(sum) == std::bit_cast<std::uint32_t>(r.weight) ||
+                (std::isnan(sum) && std::isnan(r.weight)))
+        << "design " << i;
+    if (!std::isfinite(r.weight) || r.guards != 0) continue;
+    const double pi = 3.1415927f, density = truss::DENSITY, t = truss::TUBE_WALL;
+    for (int b = 0; b < truss::BARS_COUNT; ++b) {
+      const double L = r.lengths[b];
+      if (r.kinds[b] == truss::BarKind::rod) {
+        EXPECT_EQ(r.inner_radii[b], 0.0f) << "bar " << b + 1;
+        EXPECT_NEAR(r.bar_weights[b], pi * r.radii[b] * r.radii[b] * L * density, 1e-6 * r.weight) << "bar " << b + 1;
+      } else {
+        EXPECT_GE(r.inner_radii[b], static_cast<float>(double(r.reference_radius) * 0.2f)) << "bar " << b + 1;
+        EXPECT_NEAR(r.bar_weights[b], pi * (2 * r.inner_radii[b] * t + t * t) * L * density, 1e-6 * r.weight)
+            << "bar " << b + 1;
+      }
     }
   }
 }

@@ -1,0 +1,28 @@
+#pragma once
+// The dual numbers the models' derivatives are carried in: Eigen's
+// forward-mode AutoDiffScalar over a fixed number N of design values, and
+// the moves between it and the public Derivatives structs.
+#include <array>
+#include <cstddef>
+#include <Eigen/Core>
+#include <unsupported/Eigen/AutoDiff>
+
+namespace structural::detail {
+
+template <int N>
+using Dual = Eigen::AutoDiffScalar<Eigen::Matrix<double, N, 1>>;
+
+// Design value `index` itself: its value and the unit partial.
+template <int N>
+Dual<N> variable(double value, int index) {
+  return Dual<N>(value, N, index);
+}
+
+// The value and the partials of x, into a result's members.
+template <std::size_t N>
+void split(const Dual<int(N)>& x, double& value, std::array<double, N>& partials) {
+  value = x.value();
+  for (std::size_t j = 0; j < N; ++j) partials[j] = x.derivatives()[Eigen::Index(j)];
+}
+
+}  // namespace structural::detail

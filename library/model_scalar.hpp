@@ -1,0 +1,76 @@
+#pragma once
+// The scalar type a model's arithmetic is written over. Each model is one
+// template over T:
+//   float   the programs' and evaluate()'s instance: every formula evaluated
+//           in double from single-precision operands and rounded once where
+//           its result is stored, as the programs define the model;
+//   double  the smooth twin of the same formulas in the same order, with no
+//           rounding to single precision anywhere;
+//   a dual number (value and partial derivatives carried together), whose
+//           value is the double instance's and whose partials are that
+//           function's, by the chain rule through the same operations.
+// A formula widens each operand with d() and rounds its result with
+// stored<T>(); only the float instance changes a value at either point.
+#include <cmath>
+#include <type_traits>
+
+namespace structural::detail {
+
+// An operand as the formulas take it: a float widened exactly to double,
+// any other scalar as it is.
+inline double d(float x) { return static_cast<double>(x); }
+inline double d(double x) { return x; }
+template <class X>
+  requires(!std::is_arithmetic_v<X>)
+inline const X& d(const X& x) {
+  return x;
+}
+
+// A formula's result as T stores it: rounded to single precision for float,
+// kept as it is otherwise.
+template <class T, class X>
+inline T stored(X x) {
+  if constexpr (std::is_same_v<T, float>)
+    return static_cast<float>(x);
+  else
+    return T(x);
+}
+
+// The type of values made of the model's constants alone: float in the float
+// instance (rounded as the programs round them), double in the others (a
+// dual number would only carry zero partials for them).
+template <class T>
+using Constant = std::conditional_t<std::is_same_v<T, float>, float, double>;
+
+// The type a formula's operands are widened to: double for float, T itself
+// otherwise.
+template <class T>
+using Wide = std::conditional_t<std::is_same_v<T, float>, double, T>;
+
+// A scalar as a function hands it on: by value for float and double, by
+// reference for a dual number (which carries its partials).
+template <class T>
+using Value = std::conditional_t<std::is_arithmetic_v<T>, T, const T&>;
+
+// The value of a scalar of any instance: itself for float and double, the
+// value part of a dual number.
+inline double value_of(double x) { return x; }
+template <class X>
+  requires(!std::is_arithmetic_v<X>)
+inline double value_of(const X& x) {
+  return x.value();
+}
+
+// The arc tangent of a widened operand: std::atan for double, the chain rule
+// for a dual number (whose library has no arc tangent of its own).
+inline double atan_of(double x) { return std::atan(x); }
+template <class X>
+  requires(!std::is_arithmetic_v<X>)
+inline X atan_of(const X& x) {
+  const double v = x.value();
+  X r = x / (1.0 + v * v);
+  r.value() = std::atan(v);
+  return r;
+}
+
+}  // namespace structural::detail

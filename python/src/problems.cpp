@@ -1,0 +1,193 @@
+// structural._models.problems: the problem objects' evaluations over NumPy
+// arrays of flat double-precision vectors.
+//
+// One entry point per model takes a C-contiguous float64 array of n vectors
+// and a C-contiguous array of n records of the library's problem Values
+// struct, which it fills: for one vector the library's single form, without
+// the batch's thread hand-over, so that a call from Python costs little more
+// than the model; for more the batch form, the interpreter lock released.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <tuple>
+#include <string>
+#include <type_traits>
+
+#include <structural/beam_problem.hpp>
+#include <structural/truss_problem.hpp>
+
+namespace py = pybind11;
+
+static_assert(sizeof(bool) == 1 && std::is_standard_layout_v<structural::truss::problem::Values>);
+
+namespace {
+
+// The float64 values of `x`: a C-contiguous array of `count` vectors of
+// `variables` values each, any shape, or one vector of any stride, copied to
+// `one`.
+template <std::size_t N>
+std::span<const double> vectors(const py::array& x, std::size_t count, std::array<double, N>& one) {
+  static const py::dtype float64 = py::dtype::of<double>();
+  if (!x.dtype().is(float64) && !x.dtype().equal(float64)) throw py::type_error("x must be an array of float64");
+  if (static_cast<std::size_t>(x.size()) != count * N)
+    throw py::value_error("x must hold " + std::to_string(N) + " values per result, " + std::to_string(count) +
+                          " results");
+  if (x.ndim() == 1 && count == 1) {
+    const char* data = static_cast<const char*>(x.data());
+    for (std::size_t i = 0; i < N; ++i) {
+      std::memcpy(&one[i], data + static_cast<py::ssize_t>(i) * x.strides(0), sizeof(double));
+    }
+    return one;
+  }
+  if (!(x.flags() & py::array::c_style)) throw py::value_error("x must be C-contiguous");
+  return {static_cast<const double*>(x.data()), count * N};
+}
+
+// The records of `values`: C-contiguous, aligned, writeable, of `dtype`.
+template <class Values>
+std::span<Values> records(py::array& values, const py::dtype& dtype) {
+  if (!values.dtype().is(dtype) && !values.dtype().equal(dtype))
+    throw py::type_error("values must be an array of the problem's VALUES_DTYPE");
+  if (!(values.flags() & py::array::c_style) || !values.writeable() ||
+      reinterpret_cast<std::uintptr_t>(values.data()) % alignof(Values) != 0)
+    throw py::value_error("values must be contiguous, aligned and writeable");
+  return {static_cast<Values*>(values.mutable_data()), static_cast<std::size_t>(values.size())};
+}
+
+// The Values struct of a problem as an aligned NumPy record dtype:
+// objective, constraints and, for the truss, sound and guards. Natural
+// alignment is the struct's layout; checked against it member by member.
+template <class Values>
+py::dtype values_dtype(bool truss) {
+  py::list members;
+  members.append(py::make_tuple("objective", "f8"));
+  members.append(py::make_tuple("constraints", "f8", py::make_tuple(std::tuple_size_v<decltype(Values::constraints)>)));
+  if (truss) {
+    members.append(py::make_tuple("sound", "?"));
+    members.append(py::make_tuple("guards", "u4"));
+  }
+  const py::dtype dtype = py::module_::import("numpy").attr("dtype")(members, py::arg("align") = true);
+  const py::dict fields = dtype.attr("fields");
+  bool same = static_cast<std::size_t>(dtype.itemsize()) == sizeof(Values) &&
+              fields["constraints"].cast<py::tuple>()[1].cast<std::size_t>() == offsetof(Values, constraints);
+  if constexpr (requires { Values::sound; }) {
+    same = same && fields["sound"].cast<py::tuple>()[1].cast<std::size_t>() == offsetof(Values, sound) &&
+           fields["guards"].cast<py::tuple>()[1].cast<std::size_t>() == offsetof(Values, guards);
+  }
+  if (!same) throw std::logic_error("structural._models: a problem's Values is not laid out as NumPy aligns it");
+  return dtype;
+}
+
+// evaluate(x, values, threads) of a problem: one vector through the
+// library's single form, more through its batch form without the
+// interpreter lock. `single(x)` and `batch(x, values, threads)` call it.
+template <class Values, std::size_t N, class Single, class Batch>
+void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dtype, unsigned threads,
+                      Single single, Batch batch) {
+  const std::span<Values> out = records<Values>(values, dtype);
+  std::array<double, N> one;
+  const std::span<const double> in = vectors(x, out.size(), one);
+  if (out.size() == 1) {
+    out[0] = single(in.template first<N>());
+  } else {
+    py::gil_scoped_release unlocked;
+    batch(in, out, threads);
+  }
+}
+
+template <std::size_t N>
+py::tuple doubles(const std::array<double, N>& a) {
+  py::tuple t(N);
+  for (std::size_t i = 0; i < N; ++i) t[i] = a[i];
+  return t;
+}
+
+template <std::size_t N>
+py::tuple texts(const std::array<std::string_view, N>& a) {
+  py::tuple t(N);
+  for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
+  return t;
+}
+}  // namespace
+
+void define_problems(py::module_ m) {
+  m.doc() = "The models as optimisation problems over flat float64 vectors.";
+  {
+    namespace bp = structural::beam::problem;
+    py::module_ b = m.def_submodule("beam");
+    b.attr("VARIABLES") = bp::VARIABLES;
+    b.attr("NAMES") = texts(bp::NAMES);
+    b.attr("LOWER") = doubles(bp::LOWER);
+    b.attr("UPPER") = doubles(bp::UPPER);
+    b.attr("START") = doubles(bp::START);
+    b.attr("CONSTRAINT_NAMES") = texts(bp::CONSTRAINT_NAMES);
+    b.attr("CONSTRAINT_SCALES") = doubles(bp::CONSTRAINT_SCALES);
+    const py::dtype dtype = values_dtype<bp::Values>(false);
+    b.attr("VALUES_DTYPE") = dtype;
+    b.def(
+        "evaluate",
+        [dtype](const py::array& x, py::array values, unsigned threads) {
+          evaluate_vectors<bp::Values, bp::VARIABLES>(
+              x, values, dtype, threads, [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
+              [](std::span<const double> v, std::span<bp::Values> out, unsigned t) { bp::evaluate(v, out, t); });
+        },
+        py::arg("x"), py::arg("values"), py::arg("threads"),
+        "Evaluates the vectors of the C-contiguous float64 array x (10 values each)\n"
+        "into the records of VALUES_DTYPE `values`, one per vector.");
+  }
+  {
+    namespace tp = structural::truss::problem;
+    py::module_ t = m.def_submodule("truss");
+    t.attr("VARIABLES") = tp::VARIABLES;
+    t.attr("NAMES") = texts(tp::NAMES);
+    t.attr("LOWER") = doubles(tp::LOWER);
+    t.attr("UPPER") = doubles(tp::UPPER);
+    t.attr("START") = doubles(tp::START);
+    t.attr("CONSTRAINT_NAMES") = texts(tp::CONSTRAINT_NAMES);
+    const py::dtype dtype = values_dtype<tp::Values>(true);
+    t.attr("VALUES_DTYPE") = dtype;
+    const tp::Settings defaults;
+    py::class_<tp::Settings>(t, "Settings", "The fixed values, bounds and margins of a truss problem.")
+        .def(py::init([](float panel_length, float height, const py::array& loads, double min_length,
+                         double max_length, double height_margin, double step_margin, double clearance_margin,
+                         double shape_margin) {
+               tp::Settings s;
+               s.panel_length = panel_length;
+               s.height = height;
+               std::array<double, structural::truss::LOADS> l;
+               vectors(loads, 1, l);
+               for (int k = 0; k < structural::truss::LOADS; ++k) s.loads[k] = static_cast<float>(l[k]);
+               s.min_length = min_length;
+               s.max_length = max_length;
+               s.height_margin = height_margin;
+               s.step_margin = step_margin;
+               s.clearance_margin = clearance_margin;
+               s.shape_margin = shape_margin;
+               return s;
+             }),
+             py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("min_length"),
+             py::arg("max_length"), py::arg("height_margin"), py::arg("step_margin"),
+             py::arg("clearance_margin"), py::arg("shape_margin"));
+    t.attr("DEFAULT_MARGINS") = py::make_tuple(defaults.height_margin, defaults.step_margin,
+                                               defaults.clearance_margin, defaults.shape_margin);
+    t.attr("DEFAULT_MIN_LENGTH") = defaults.min_length;
+    t.def(
+        "evaluate",
+        [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
+          evaluate_vectors<tp::Values, tp::VARIABLES>(
+              x, values, dtype, threads,
+              [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
+              [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
+                tp::evaluate(settings, v, out, t);
+              });
+        },
+        py::arg("settings"), py::arg("x"), py::arg("values"), py::arg("threads"),
+        "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
+        "under `settings` into the records of VALUES_DTYPE `values`, one per vector.");
+  }
+}

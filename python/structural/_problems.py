@@ -1,0 +1,542 @@
+"""The two models as optimisation problems: structural.beam.Problem and
+structural.truss.Problem.
+
+A problem is a flat design vector of float64 values with names, a box and a
+feasible start; one objective to minimise; constraints, each met when it is
+zero or negative. evaluate() gives the values of the library's
+single-precision model (the programs' bits, converted to float64 and, for
+the constraints, scaled as documented); jacobian() gives the exact
+derivatives of the double-precision model. The adapters at the end hand the
+same functions to optimisers in the forms they take.
+"""
+from __future__ import annotations
+
+import math
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
+
+import numpy as np
+
+from . import _models
+from ._batch import BatchResult, thread_count
+
+_F64 = np.dtype(np.float64)
+_new = object.__new__
+# Designs per thread before a batch is cut (about 1 ms of model work each).
+_BEAM_PER_THREAD = 16384
+_TRUSS_PER_THREAD = 512
+
+
+def _table(values: Sequence[float]) -> np.ndarray:
+    table = np.array(values, dtype=np.float64)
+    table.flags.writeable = False
+    return table
+
+
+class Values(BatchResult):
+    """The objective (...) and the constraints (..., n_con), float64, of a
+    batch of vectors; a constraint is met when it is zero or negative."""
+    _fields = ("objective", "constraints")
+    __slots__ = ()
+
+
+class TrussValues(BatchResult):
+    """As Values, and per vector the model's `sound` flag (bool) and its
+    `guards` (uint32 Guard flags)."""
+    _fields = ("objective", "constraints", "sound", "guards")
+    __slots__ = ()
+
+
+class Jacobian(BatchResult):
+    """Derivatives over a batch of vectors: objective (..., n_var) and
+    constraints (..., n_con, n_var), float64."""
+    _fields = ("objective", "constraints")
+    __slots__ = ()
+
+
+class Problem:
+    """What structural.beam.Problem and structural.truss.Problem share.
+
+    names            the variables, in the order of the vector
+    lower, upper     the box, float64 (n_var,)
+    x0               a feasible start, float64 (n_var,)
+    constraint_names one per constraint, g <= 0 is met
+    n_var, n_con     the counts
+    evaluations      the vectors evaluate() has evaluated so far (settable)
+    """
+
+    evaluations = 0
+
+    names: Tuple[str, ...]
+    constraint_names: Tuple[str, ...]
+    lower: np.ndarray
+    upper: np.ndarray
+    x0: np.ndarray
+    _values: type = Values
+    _per_thread = 1
+
+    @property
+    def n_var(self) -> int:
+        return len(self.names)
+
+    @property
+    def n_con(self) -> int:
+        return len(self.constraint_names)
+
+    def _call(self, x: np.ndarray, values: np.ndarray, threads: int) -> None:
+        raise NotImplementedError
+
+    def evaluate(self, X: Any, threads: Optional[int] = None) -> BatchResult:
+        """The objective and constraints of X, shape (n_var,) or (..., n_var)
+        (float64; other real arrays are converted). Each value is rounded to
+        single precision as the program reads it. threads as for
+        structural.beam.evaluate."""
+        if type(X) is np.ndarray and X.shape == self._one and X.dtype is _F64:
+            # One vector, the lean path (the extension reads it whatever its
+            # stride): the result made as _from_records makes it.
+            values = np.empty((), self._dtype)
+            self._call(X, values, 1)
+            self.evaluations += 1
+            result = _new(self._values)
+            result._shape, result._records, result._members = (), values, None
+            return result
+        x = self._vectors(X)
+        shape = x.shape[:-1]
+        values = np.empty(shape, self._dtype)
+        self._call(x, values, thread_count(threads, values.size, self._per_thread))
+        self.evaluations += values.size
+        return self._values._from_records(values)
+
+    def _vectors(self, X: Any) -> np.ndarray:
+        x = np.ascontiguousarray(X, dtype=np.float64)
+        if x.ndim < 1 or x.shape[-1] != self.n_var:
+            raise ValueError(f"X must have shape ({self.n_var},) or (..., {self.n_var}), "
+                             f"got shape {x.shape}")
+        return x
+
+    def jacobian(self, X: Any, threads: Optional[int] = None) -> Jacobian:
+        """The derivatives of the objective and of every constraint with
+        respect to the variables at X, shape (n_var,) or (..., n_var), from
+        the exact derivatives of the double-precision model (X kept in
+        float64)."""
+        return self.smooth(X, threads)[1]
+
+    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
+        """(values, jacobian) of the double-precision model at X, from one
+        call of the model's derivatives: the smooth function whose exact
+        Jacobian jacobian() gives. Its values differ from evaluate()'s by the
+        single-precision rounding."""
+        raise NotImplementedError
+
+    def feasible(self, values: BatchResult, tolerance: float = 0.0) -> np.ndarray:
+        """Whether every constraint of `values` (from evaluate) is at most
+        `tolerance`; for the truss also that the design is sound."""
+        unsound = self._unsound(values)
+        met = np.all(values.constraints <= tolerance, axis=-1)
+        return met if unsound is None else met & ~unsound
+
+    def _unsound(self, values: BatchResult) -> Optional[np.ndarray]:
+        """Where a result is unsound, for a problem whose results say."""
+        return None
+
+    # ------------------------------------------------------------ adapters
+
+    @property
+    def variable_scales(self) -> np.ndarray:
+        """What minimize_arguments(scaled=True) divides each variable by:
+        its magnitude at x0 (at least 1e-3)."""
+        return np.maximum(np.abs(self.x0), 1e-3)
+
+    def minimize_arguments(self, x0: Any = None, scaled: bool = False,
+                           objective_scale: Optional[float] = None,
+                           smooth: bool = True) -> Dict[str, Any]:
+        """Keyword arguments of scipy.optimize.minimize for methods with
+        bounds and inequality constraints (SLSQP, trust-constr, COBYLA):
+        fun, x0, jac, bounds and constraints (one "ineq" dict with jac, the
+        constraints negated as SciPy takes them, >= 0 met), from `x0`
+        (default the problem's). The objective is divided by
+        `objective_scale` (default: its magnitude at the start), so that it is
+        of order one as SLSQP's tolerance expects. With scaled=True the
+        optimiser's variables are u = x / variable_scales (all of order one
+        at the start; SLSQP then needs far fewer iterations): the design is
+        found.x * p.variable_scales. With smooth=True (the default) the
+        values are those of the double-precision model the Jacobian belongs
+        to (smooth(); one model call per point gives both), with
+        smooth=False the single-precision values of evaluate(), which move in
+        steps of a unit in the last place and can stall a line search. Value
+        and Jacobian are each computed once per point.
+
+            found = minimize(**p.minimize_arguments(scaled=True), method="SLSQP")
+            x = found.x * p.variable_scales
+        """
+        cache = _PointCache(self, smooth)
+        start = self.x0 if x0 is None else np.asarray(x0, dtype=np.float64)
+        s = self.variable_scales if scaled else np.ones(self.n_var)
+        scale = objective_scale
+        if scale is None:
+            scale = abs(float(self.evaluate(start).objective)) or 1.0
+        return {
+            "fun": lambda u: float(cache.values(u * s).objective) / scale,
+            "x0": start / s,
+            "jac": lambda u: cache.jacobian(u * s).objective * (s / scale),
+            "bounds": list(zip(self.lower / s, self.upper / s)),
+            "constraints": [{"type": "ineq",
+                             "fun": lambda u: -cache.values(u * s).constraints,
+                             "jac": lambda u: -cache.jacobian(u * s).constraints * s}],
+        }
+
+    def vectorized(self, penalty: Optional[float] = None) -> Callable[[np.ndarray], np.ndarray]:
+        """The objective as a function of a population X of shape (n_var, S),
+        one column per member (SciPy's vectorized=True), returning (S,).
+        With a `penalty`, every member that is not feasible (see feasible())
+        gets penalty plus penalty times its largest constraint violation, so
+        that an optimiser without constraints is steered to the feasible
+        region."""
+        def objective(X: np.ndarray) -> np.ndarray:
+            values = self.evaluate(np.asarray(X).T)
+            f = np.array(values.objective, dtype=np.float64)
+            if penalty is not None:
+                bad = ~self.feasible(values)
+                worst = np.max(values.constraints, axis=-1)
+                f[bad] = penalty * (1.0 + np.where(np.isfinite(worst[bad]), worst[bad], 1e6))
+            return np.where(np.isfinite(f), f, np.inf if penalty is None else 1e6 * penalty)
+        return objective
+
+    def differential_evolution_arguments(self) -> Dict[str, Any]:
+        """Keyword arguments of scipy.optimize.differential_evolution over the
+        box with the constraints as one vectorised NonlinearConstraint (upper
+        bound 0; for the truss one more component, 1 for an unsound design)
+        and the objective vectorised: func, bounds, x0, constraints,
+        vectorized=True and updating="deferred". Each generation's
+        constraints and objective come from one batch evaluation.
+
+            found = differential_evolution(**p.differential_evolution_arguments(),
+                                           popsize=20, seed=1)
+        """
+        from scipy.optimize import NonlinearConstraint
+
+        cache = _PopulationCache(self)
+        return {
+            "func": cache.objective,
+            "bounds": list(zip(self.lower, self.upper)),
+            "x0": self.x0.copy(),
+            "constraints": NonlinearConstraint(cache.constraints, -np.inf, 0.0),
+            "vectorized": True,
+            "updating": "deferred",
+        }
+
+    def optuna_ask_tell(self, study: Any, trials: int, batch: int = 64,
+                        threads: Optional[int] = None) -> None:
+        """Runs `trials` trials of an Optuna study in batches of `batch`:
+        asks for a batch of trials, suggests each variable within the box
+        under its name, evaluates the whole batch in one call and tells each
+        trial its objective, keeping its constraints in the trial's user
+        attribute "constraints" for a sampler made with
+        constraints_func=structural.beam.Problem.optuna_constraints (or the
+        truss's). Optuna is imported by the study, not here."""
+        done = 0
+        while done < trials:
+            asked = [study.ask() for _ in range(min(batch, trials - done))]
+            X = np.array([[t.suggest_float(name, lo, hi)
+                           for name, lo, hi in zip(self.names, self.lower, self.upper)]
+                          for t in asked])
+            values = self.evaluate(X, threads=threads)
+            ok = self.feasible(values)
+            for t, f, g, good in zip(asked, values.objective, values.constraints, ok):
+                # Optuna reads constraints > 0 as violated, as this problem does.
+                t.set_user_attr("constraints", [float(v) if np.isfinite(v) else 1e300 for v in g])
+                study.tell(t, float(f) if np.isfinite(f) else math.inf if good else 1e300)
+            done += len(asked)
+
+    @staticmethod
+    def optuna_constraints(trial: Any) -> List[float]:
+        """The constraints of a finished trial, for a sampler's
+        constraints_func."""
+        return list(trial.user_attrs["constraints"])
+
+
+class _PointCache:
+    """A problem's values and Jacobian at the last point asked for: SciPy asks
+    for the objective and the constraints (and their derivatives) at the same
+    point in turn. Smooth: both from the double-precision model, one call."""
+
+    def __init__(self, problem: Problem, smooth: bool = False):
+        self.problem, self.smooth = problem, smooth
+        self.key_values: Optional[bytes] = None
+        self.key_jacobian: Optional[bytes] = None
+        self.evaluations = 0
+        self.jacobians = 0
+
+    def values(self, x: np.ndarray) -> BatchResult:
+        x = np.ascontiguousarray(x, dtype=np.float64)
+        if self.key_values != x.tobytes():
+            if self.smooth:
+                self.jacobian(x)
+            else:
+                self.last_values = self.problem.evaluate(x)
+                self.key_values = x.tobytes()
+                self.evaluations += 1
+        return self.last_values
+
+    def jacobian(self, x: np.ndarray) -> Jacobian:
+        x = np.ascontiguousarray(x, dtype=np.float64)
+        if self.key_jacobian != x.tobytes():
+            if self.smooth:
+                self.last_values, self.last_jacobian = self.problem.smooth(x)
+                self.key_values = x.tobytes()
+            else:
+                self.last_jacobian = self.problem.jacobian(x)
+            self.key_jacobian = x.tobytes()
+            self.jacobians += 1
+        return self.last_jacobian
+
+
+class _PopulationCache:
+    """differential_evolution asks for the constraints of a whole generation
+    and then for the objective of its feasible members: one batch gives
+    both, looked up by member."""
+
+    def __init__(self, problem: Problem):
+        self.problem = problem
+        self.known: Dict[bytes, Tuple[float, np.ndarray]] = {}
+        self.evaluations = 0
+
+    def _lookup(self, X: np.ndarray) -> List[Tuple[float, np.ndarray]]:
+        members = np.ascontiguousarray(np.asarray(X, dtype=np.float64).T)
+        if members.ndim == 1:
+            members = members[None, :]
+        keys = [m.tobytes() for m in members]
+        missing = [i for i, k in enumerate(keys) if k not in self.known]
+        if missing:
+            if len(self.known) > 1 << 16:
+                self.known.clear()
+            values = self.problem.evaluate(members[missing])
+            self.evaluations += len(missing)
+            unsound = self.problem._unsound(values)
+            for j, i in enumerate(missing):
+                g = np.array(values.constraints[j])
+                g = np.where(np.isnan(g), 1e6, g)
+                if unsound is not None:  # one more component: 1 when unsound
+                    g = np.append(g, 1.0 if unsound[j] else 0.0)
+                self.known[keys[i]] = (float(values.objective[j]), g)
+        return [self.known[k] for k in keys]
+
+    def objective(self, X: np.ndarray) -> np.ndarray:
+        f = np.array([v[0] for v in self._lookup(X)])
+        return np.where(np.isfinite(f), f, np.inf)
+
+    def constraints(self, X: np.ndarray) -> np.ndarray:
+        g = np.array([v[1] for v in self._lookup(X)]).T
+        return g if np.ndim(X) > 1 else g[:, 0]
+
+
+# ---------------------------------------------------------------- the beam
+
+_beam = _models.problems.beam
+
+
+class BeamProblem(Problem):
+    """The beam: minimise the volume over heights 1-5 then widths 1-5 within
+    the box (heights 1 to 100, widths 0.1 to 10), from the example design
+    (volume 75000), subject to the model's 21 constraints each divided by
+    constraint_scales (1 for the stress and deflection ratios, 20 for
+    height - 20 width, 1 for 1 - width, 5 for 5 - height): dimensionless,
+    of order one near their limits. BeamProblem.evaluate(X).constraints
+    times constraint_scales are the model's own values, as
+    structural.beam.evaluate gives them (in float32)."""
+
+    names = tuple(_beam.NAMES)
+    constraint_names = tuple(_beam.CONSTRAINT_NAMES)
+    lower = _table(_beam.LOWER)
+    upper = _table(_beam.UPPER)
+    x0 = _table(_beam.START)
+    constraint_scales = _table(_beam.CONSTRAINT_SCALES)
+    _dtype = _beam.VALUES_DTYPE
+    _one = (len(_beam.NAMES),)
+    _per_thread = _BEAM_PER_THREAD
+    _call = staticmethod(_beam.evaluate)
+
+    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
+        from . import beam
+
+        x = self._vectors(X)
+        shape = x.shape[:-1]
+        d = beam.derivatives(x[..., :5], x[..., 5:], threads=threads)
+        values = Values(shape, objective=np.asarray(d.volume),
+                        constraints=np.asarray(d.constraints) / self.constraint_scales)
+        return values, Jacobian(shape, objective=np.asarray(d.d_volume),
+                                constraints=np.asarray(d.d_constraints)
+                                / self.constraint_scales[:, None])
+
+    def __repr__(self) -> str:
+        return "structural.beam.Problem()"
+
+
+# ---------------------------------------------------------------- the truss
+
+_truss = _models.problems.truss
+_ROOT_THREE = math.sqrt(3.0)
+
+
+class TrussProblem(Problem):
+    """The truss: minimise the weight (kg) over the x and y factors of
+    design node 1, then of node 2, ... node 6, within the box of the example
+    study (design node k's x factor from 7 - k to 8 - k, y factors from 0.05
+    to 2), from the example design (62.022 kg), with the panel length,
+    height and loads held fixed, subject to (each <= 0 met, dimensionless):
+
+      shortest bar    1 - min_length / min_length
+      longest bar     max_length / max_length - 1 (-1 when unbounded)
+      above chord k   height_margin - y of design node k / height
+      x step k        step_margin - (x of design node k - x of the next node
+                      towards the wall, node 15 after design node 6) / panel length
+      clearance k     clearance_margin - distance of chord node 2k below the
+                      line of panel k's shaped-chord bar / height
+      shape tip, k    shape_margin - quality of the tip triangle and of panel
+                      k's triangle (4 sqrt(3) x signed area / sum of squared
+                      sides: 1 equilateral, 0 flat)
+
+    The last four are smooth forms of the conditions of TrussResult.sound:
+    with every margin positive, a vector meeting them all gives a sound
+    design unless a guard acts (feasible() checks `sound` too)."""
+
+    names = tuple(_truss.NAMES)
+    constraint_names = tuple(_truss.CONSTRAINT_NAMES)
+    lower = _table(_truss.LOWER)
+    upper = _table(_truss.UPPER)
+    x0 = _table(_truss.START)
+    _values = TrussValues
+    _dtype = _truss.VALUES_DTYPE
+    _one = (len(_truss.NAMES),)
+    _per_thread = _TRUSS_PER_THREAD
+
+    def __init__(self, panel_length: float = 1.0, height: float = 1.0,
+                 loads: Any = None, min_length: float = _truss.DEFAULT_MIN_LENGTH,
+                 max_length: float = math.inf, height_margin: float = _truss.DEFAULT_MARGINS[0],
+                 step_margin: float = _truss.DEFAULT_MARGINS[1],
+                 clearance_margin: float = _truss.DEFAULT_MARGINS[2],
+                 shape_margin: float = _truss.DEFAULT_MARGINS[3]):
+        from . import truss
+
+        loads = truss.EXAMPLE_LOADS if loads is None else loads
+        self.loads = np.array(loads, dtype=np.float32).reshape(truss.LOADS)
+        self.panel_length = np.float32(panel_length)
+        self.height = np.float32(height)
+        if not (min_length > 0 and max_length > min_length):
+            raise ValueError(f"the bar bounds must have 0 < min_length < max_length, "
+                             f"got {min_length} and {max_length}")
+        for name, value in (("panel_length", self.panel_length), ("height", self.height)):
+            if not (np.isfinite(value) and value > 0):
+                raise ValueError(f"{name} must be positive and finite, got {value}")
+        self.min_length, self.max_length = float(min_length), float(max_length)
+        self.margins = (float(height_margin), float(step_margin), float(clearance_margin),
+                        float(shape_margin))
+        self._settings = _truss.Settings(float(self.panel_length), float(self.height),
+                                         self.loads.astype(np.float64), self.min_length,
+                                         self.max_length, *self.margins)
+        settings = self._settings
+        evaluate = _truss.evaluate
+        self._call = lambda x, values, threads: evaluate(settings, x, values, threads)
+
+    def _unsound(self, values: BatchResult) -> Optional[np.ndarray]:
+        return ~np.asarray(values.sound)
+
+    def design(self, x: Any) -> Any:
+        """The structural.truss.Design of vector(s) x."""
+        from . import truss
+
+        x = self._vectors(x)
+        return truss.Design(x.reshape(x.shape[:-1] + (6, 2)), self.panel_length, self.height,
+                            self.loads)
+
+    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
+        from . import truss
+
+        x = self._vectors(X)
+        shape = x.shape[:-1]
+        d = truss.derivatives(x.reshape(shape + (6, 2)), self.panel_length, self.height,
+                              self.loads, threads=threads)
+        g = np.empty(shape + (self.n_con,))
+        J = np.zeros(shape + (self.n_con, self.n_var))
+        g[..., 0] = 1.0 - np.asarray(d.min_length) / self.min_length
+        J[..., 0, :] = -np.asarray(d.d_min_length)[..., :12] / self.min_length
+        if math.isfinite(self.max_length):
+            g[..., 1] = np.asarray(d.max_length) / self.max_length - 1.0
+            J[..., 1, :] = np.asarray(d.d_max_length)[..., :12] / self.max_length
+        else:
+            g[..., 1] = -1.0
+        g[..., 2:], J[..., 2:, :] = _shape_terms(x, float(self.panel_length), float(self.height),
+                                              self.margins)
+        values = Values(shape, objective=np.asarray(d.weight), constraints=g)
+        return values, Jacobian(shape, objective=np.asarray(d.d_weight)[..., :12], constraints=J)
+
+    def __repr__(self) -> str:
+        return (f"structural.truss.Problem(panel_length={float(self.panel_length)!r}, "
+                f"height={float(self.height)!r}, min_length={self.min_length!r}, "
+                f"max_length={self.max_length!r})")
+
+
+def _triangle_terms(a: np.ndarray, b: np.ndarray, c: np.ndarray):
+    """Twice the signed area of triangles (a, b, c) (..., 2 each) and the sum
+    of their squared sides, with their gradients with respect to a, b, c."""
+    ab, ac = b - a, c - a
+    bc = ac - ab
+    cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
+    squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
+    d_cross_b = np.stack([ac[..., 1], -ac[..., 0]], -1)
+    d_cross_c = np.stack([-ab[..., 1], ab[..., 0]], -1)
+    d_cross = (-(d_cross_b + d_cross_c), d_cross_b, d_cross_c)
+    d_squares = (-2 * (ab + ac), 2 * (ab - bc), 2 * (ac + bc))
+    return cross, squares, d_cross, d_squares
+
+
+def _shape_terms(x: np.ndarray, PL: float, TH: float,
+                 margins: Tuple[float, float, float, float]) -> Tuple[np.ndarray, np.ndarray]:
+    """Constraints 2-26 of the truss problem (above chord, x step,
+    clearance, shape) in double precision at the node factors x (..., 12),
+    and their derivatives (..., 25, 12). Triangle t is the tip's (nodes 2,
+    1, 3) for t = 0 and panel t's (nodes 2t, 2t + 1, 2t + 3) after it:
+    corners a (a chord node), b and c; b is design node t - 1 for t >= 1,
+    c design node t for t <= 5 and node 15 for t = 6."""
+    height_margin, step_margin, clearance_margin, shape_margin = margins
+    shape = x.shape[:-1]
+    P = x.reshape(shape + (6, 2)) * np.array([PL, TH])  # the design nodes
+    wall = np.broadcast_to(np.array([0.0, TH]), shape + (1, 2))  # node 15
+    A = np.array([[6 * PL, 0.0]] + [[(7 - t) * PL, 0.0] for t in range(1, 7)])
+    B = np.concatenate([np.broadcast_to(np.array([7 * PL, 0.0]), shape + (1, 2)), P], axis=-2)
+    C = np.concatenate([P, wall], axis=-2)
+    ab, ac, bc = B - A, C - A, C - B
+    cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
+    squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
+    length = np.sqrt((bc ** 2).sum(-1))  # for t >= 1: the shaped-chord bar
+    following = np.concatenate([P[..., 1:, 0], wall[..., 0]], axis=-1)
+
+    g = np.empty(shape + (25,))
+    g[..., 0:6] = height_margin - P[..., 1] / TH
+    g[..., 6:12] = step_margin - (P[..., 0] - following) / PL
+    g[..., 12:18] = clearance_margin - cross[..., 1:] / length[..., 1:] / TH
+    g[..., 18:25] = shape_margin - 2 * _ROOT_THREE * cross / squares
+
+    J = np.zeros(shape + (25, 12))
+    k = np.arange(6)
+    J[..., k, 2 * k + 1] = -1.0
+    J[..., 6 + k, 2 * k] = -1.0
+    J[..., 6 + k[:5], 2 * k[:5] + 2] = 1.0
+    scale = np.array([PL, TH])
+    d_cross = {"b": np.stack([ac[..., 1], -ac[..., 0]], -1),
+               "c": np.stack([-ab[..., 1], ab[..., 0]], -1)}
+    d_squares = {"b": 2 * (ab - bc), "c": 2 * (ac + bc)}
+    d_length = {"b": -bc / length[..., None], "c": bc / length[..., None]}
+    # Triangles and design nodes of the b and c corners: (triangles, nodes).
+    corners = {"b": (np.arange(1, 7), np.arange(6)), "c": (np.arange(6), np.arange(6))}
+    pair = np.arange(2)
+    for corner, (t, node) in corners.items():
+        columns = (2 * node)[:, None] + pair
+        dq = (d_cross[corner] - (cross / squares)[..., None] * d_squares[corner]) \
+            / squares[..., None]
+        J[..., (18 + t)[:, None], columns] = -2 * _ROOT_THREE * dq[..., t, :] * scale
+        clear = t >= 1
+        tc = t[clear]
+        dc = (d_cross[corner] - (cross / length)[..., None] * d_length[corner]) \
+            / length[..., None]
+        J[..., (11 + tc)[:, None], columns[clear]] = -dc[..., tc, :] * scale / TH
+    return g, J
