@@ -124,11 +124,12 @@ class Member {
   std::array<py::ssize_t, MAX_VALUES> offsets_{};
 };
 
-// Sets a module's constants and lists them, and only them, in its __all__, so
-// that the package's module re-exports them with one import. The module is
-// entered in sys.modules under its full name, which that import needs.
+// Sets a module's constants and lists them, and only them, in its __all__
+// (after those listed before), so that the package's module re-exports them
+// with one import. The module is entered in sys.modules under its full name,
+// which that import needs.
 inline void export_constants(py::module_& m, std::initializer_list<std::pair<const char*, py::object>> constants) {
-  py::list names;
+  py::list names = py::hasattr(m, "__all__") ? py::list(m.attr("__all__")) : py::list();
   for (const auto& [name, value] : constants) {
     m.attr(name) = value;
     names.append(name);

@@ -41,8 +41,6 @@ CONSTRAINT_NAMES: tuple[str, ...] = (
     + tuple(f"1 - width {k}" for k in range(1, 6))
     + tuple(f"5 - height {k}" for k in range(1, 6)))
 
-#: The records derivatives fills: the library's Derivatives struct.
-DERIVATIVES_DTYPE = layout_dtype(_beam.DERIVATIVES_FIELDS, _beam.DERIVATIVES_SIZE)
 
 # About 1 ms of model work: fewer designs than this per thread and starting
 # the thread costs more than it saves.
@@ -123,7 +121,8 @@ def evaluate(heights: npt.ArrayLike, widths: npt.ArrayLike,
     return BeamResult._from_records(records)
 
 
-def derivatives(heights, widths, threads=None):
+def derivatives(heights: npt.ArrayLike, widths: npt.ArrayLike,
+                threads: Optional[int] = None) -> BeamDerivatives:
     """The beam in double precision and its exact first derivatives, for
     every design of a batch: the same formulas as evaluate in the same order,
     without its rounding to single precision, so that the values are smooth
@@ -133,12 +132,16 @@ def derivatives(heights, widths, threads=None):
     other real types are converted to it). threads: as for evaluate.
 
     Returns a BeamDerivatives over the batch shape. The interpreter lock is
-    released while the library works."""
+    released while the library works, and Ctrl-C stops a long batch, as for
+    evaluate. Raises ValueError or TypeError naming the argument that is
+    refused (a finite value beyond double precision among them)."""
     shape, (h, w) = batch_rows(_MEMBERS, (heights, widths), np.dtype(np.float64))
-    results, records = allocate(DERIVATIVES_DTYPE, shape)
+    results, records = allocate(_beam.DERIVATIVES_DTYPE, shape)
     _beam.derivatives(h, w, results,
                       thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
     return BeamDerivatives._from_records(records)
 
 
-from ._problems import BeamProblem as Problem  # noqa: E402  (the problem needs this module's names)
+from ._problems import BeamProblem  # noqa: E402  (the problem needs this module's names)
+
+Problem = BeamProblem

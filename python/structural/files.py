@@ -22,7 +22,7 @@ import os
 import pathlib
 import shutil
 import subprocess
-from typing import Any, Optional, Union
+from typing import Any, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -240,7 +240,7 @@ class _FreeFormLines:
     slash ending it, r*value repeating a value and an empty item (two
     commas, or r*) leaving a value as it was."""
 
-    def __init__(self, path):
+    def __init__(self, path: _Path) -> None:
         self.path = pathlib.Path(path)
         try:
             self.lines = self.path.read_bytes().decode("ascii").splitlines()
@@ -248,17 +248,17 @@ class _FreeFormLines:
             raise ValueError(f"{self.path}: not a text file of the programs") from None
         self.next = 0
 
-    def skip(self, count):
+    def skip(self, count: int) -> None:
         self.next += count
 
-    def _line(self):
+    def _line(self) -> str:
         if self.next >= len(self.lines):
             raise ValueError(f"{self.path}: ends after record {len(self.lines)}, "
                              f"before the values of record {self.next + 1}")
         self.next += 1
         return self.lines[self.next - 1]
 
-    def read(self, kinds, values):
+    def read(self, kinds: Sequence[type], values: Sequence[Any]) -> list[Any]:
         """Fills values[i] (kinds[i] int or float) in turn; returns values."""
         values, i = list(values), 0
         while i < len(kinds):
@@ -266,9 +266,9 @@ class _FreeFormLines:
             text = line.split("/", 1)[0]
             ended = "/" in line
             for item in _free_form_items(text):
-                count, _, value = item.rpartition("*") if "*" in item else ("1", "", item)
+                repeat, _, value = item.rpartition("*") if "*" in item else ("1", "", item)
                 try:
-                    count = int(count)
+                    count = int(repeat)
                 except ValueError:
                     raise ValueError(f"{self.path}, record {number}: {item!r} is not a value") from None
                 for _ in range(count):
@@ -282,7 +282,7 @@ class _FreeFormLines:
         return values
 
 
-def _free_form_items(text):
+def _free_form_items(text: str) -> list[str]:
     """The items of a record: separated by blanks, or by a comma with blanks
     around it; two commas in a row hold an empty item."""
     items, item, comma = [], "", False
@@ -300,7 +300,7 @@ def _free_form_items(text):
     return items
 
 
-def _free_form_value(text, kind, path, number):
+def _free_form_value(text: str, kind: type, path: _Path, number: int) -> Any:
     try:
         if kind is int:
             return int(text)
@@ -310,7 +310,7 @@ def _free_form_value(text, kind, path, number):
                          + ("an integer" if kind is int else "a real")) from None
 
 
-def read_truss_input(folder: "os.PathLike[str] | str") -> "truss.Design":
+def read_truss_input(folder: _Path) -> truss.Design:
     """Reads weight.inp from `folder` as latticemass reads it (lines 1-14,
     21-23, 25 and 27-34 skipped, the others free-form: a node line's label,
     x and y factor, the panel length, the truss height, a load line's label
@@ -337,7 +337,7 @@ RECOMPUTED = ("node_positions", "guards", "kinds", "reference_radius", "inner_ra
               "bar_weights", "equilibrium_residual", "sound")
 
 
-def read_truss_output(folder: "os.PathLike[str] | str", design=None) -> "truss.TrussResult":
+def read_truss_output(folder: _Path, design: Any = None) -> truss.TrussResult:
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
     TrussResult of one design. The members the files do not hold (RECOMPUTED:
     node_positions, guards, kinds, reference_radius, inner_radii,

@@ -65,8 +65,6 @@ EXAMPLE_NODES = _table([[6.5, 0.30], [5.5, 0.42], [4.5, 0.54], [3.5, 0.66], [2.5
                         [1.5, 0.90]])
 EXAMPLE_LOADS = _table([-5000.0] * _truss.LOADS)
 
-#: The records derivatives fills: the library's Derivatives struct.
-DERIVATIVES_DTYPE = layout_dtype(_truss.DERIVATIVES_FIELDS, _truss.DERIVATIVES_SIZE)
 
 # About 1 ms of model work per thread: fewer designs and starting the thread
 # costs more than it saves.
@@ -103,16 +101,28 @@ class TrussResult(BatchResult):
                                      hold, no guard replaced a value (vertical_angle
                                      and tube_unsettled replace none) and the weight
                                      and forces are finite
-
-    A result read from the program's files (structural.files) has None for
-    the members the files do not hold: guards, kinds, reference_radius, and
-    node_positions unless the design was given.
     """
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",
                "reference_radius", "inner_radii", "bar_weights", "equilibrium_residual",
                "sound")
     __slots__ = ()
+    weight: npt.NDArray[np.float32]
+    angles: npt.NDArray[np.float32]
+    min_length: npt.NDArray[np.float32]
+    max_length: npt.NDArray[np.float32]
+    forces: npt.NDArray[np.float32]
+    radii: npt.NDArray[np.float32]
+    lengths: npt.NDArray[np.float32]
+    node_positions: npt.NDArray[np.float32]
+    outline: npt.NDArray[np.float32]
+    guards: npt.NDArray[np.uint32]
+    kinds: npt.NDArray[np.uint8]
+    reference_radius: npt.NDArray[np.float32]
+    inner_radii: npt.NDArray[np.float32]
+    bar_weights: npt.NDArray[np.float32]
+    equilibrium_residual: npt.NDArray[np.float32]
+    sound: npt.NDArray[np.bool_]
 
 
 class TrussDerivatives(BatchResult):
@@ -133,18 +143,21 @@ class TrussDerivatives(BatchResult):
                "guards", "d_weight", "d_angles", "d_min_length", "d_max_length", "d_forces",
                "d_radii", "d_lengths")
     __slots__ = ()
-    weight: npt.NDArray[np.float32]
-    angles: npt.NDArray[np.float32]
-    min_length: npt.NDArray[np.float32]
-    max_length: npt.NDArray[np.float32]
-    forces: npt.NDArray[np.float32]
-    radii: npt.NDArray[np.float32]
-    lengths: npt.NDArray[np.float32]
-    node_positions: Optional[npt.NDArray[np.float32]]
-    outline: npt.NDArray[np.float32]
-    guards: Optional[npt.NDArray[np.uint32]]
-    kinds: Optional[npt.NDArray[np.uint8]]
-    reference_radius: Optional[npt.NDArray[np.float32]]
+    weight: npt.NDArray[np.float64]
+    angles: npt.NDArray[np.float64]
+    min_length: npt.NDArray[np.float64]
+    max_length: npt.NDArray[np.float64]
+    forces: npt.NDArray[np.float64]
+    radii: npt.NDArray[np.float64]
+    lengths: npt.NDArray[np.float64]
+    guards: npt.NDArray[np.uint32]
+    d_weight: npt.NDArray[np.float64]
+    d_angles: npt.NDArray[np.float64]
+    d_min_length: npt.NDArray[np.float64]
+    d_max_length: npt.NDArray[np.float64]
+    d_forces: npt.NDArray[np.float64]
+    d_radii: npt.NDArray[np.float64]
+    d_lengths: npt.NDArray[np.float64]
 
 
 @dataclasses.dataclass(frozen=True, init=False)
@@ -197,7 +210,9 @@ def evaluate(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
     return TrussResult._from_records(records)
 
 
-def derivatives(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=None):
+def derivatives(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
+                height: npt.ArrayLike = 1.0, loads: npt.ArrayLike = EXAMPLE_LOADS,
+                threads: Optional[int] = None) -> TrussDerivatives:
     """The truss in double precision and its exact first derivatives by the 21
     design values, for every design of a batch: the same formulas as
     evaluate in the same order without its rounding to single precision, so
@@ -209,13 +224,17 @@ def derivatives(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, thread
     for evaluate.
 
     Returns a TrussDerivatives over the batch shape. The interpreter lock is
-    released while the library works."""
-    shape, rows = batch_rows(_MEMBERS, (nodes, panel_length, height, loads),
-                             np.dtype(np.float64))
-    results, records = allocate(DERIVATIVES_DTYPE, shape)
-    _truss.derivatives(*rows, results,
+    released while the library works, and Ctrl-C stops a long batch, as for
+    evaluate. Raises ValueError or TypeError naming the argument that is
+    refused (a finite value beyond double precision among them)."""
+    shape, (xy, l, h, p) = batch_rows(_MEMBERS, (nodes, panel_length, height, loads),
+                                      np.dtype(np.float64))
+    results, records = allocate(_truss.DERIVATIVES_DTYPE, shape)
+    _truss.derivatives(xy, l, h, p, results,
                        thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
     return TrussDerivatives._from_records(records)
 
 
-from ._problems import TrussProblem as Problem  # noqa: E402  (the problem needs this module's names)
+from ._problems import TrussProblem  # noqa: E402  (the problem needs this module's names)
+
+Problem = TrussProblem

@@ -59,12 +59,14 @@ def _stub_names(path):
     return names, listed
 
 
-@pytest.mark.parametrize("submodule", ["beam", "truss"])
+@pytest.mark.parametrize("submodule", ["beam", "truss", "problems/beam", "problems/truss"])
 def test_the_stubs_declare_what_the_extension_holds(submodule):
-    module = getattr(_models, submodule)
+    module = _models
+    for part in submodule.split("/"):
+        module = getattr(module, part)
     stub = pathlib.Path(structural.__file__).parent / "_models" / f"{submodule}.pyi"
     names, listed = _stub_names(stub)
     public = {n for n in vars(module) if not n.startswith("_")}
     assert names == public
-    assert listed == list(module.__all__)
+    assert listed == getattr(module, "__all__", None)
     assert (pathlib.Path(structural.__file__).parent / "py.typed").is_file()

@@ -8,7 +8,7 @@ __all__ = ["NODES", "BARS_COUNT", "DESIGN_NODES_COUNT", "LOADS", "ANGLES_COUNT",
            "OUTLINE_POINTS", "BARS", "DESIGN_NODES", "LOADED_NODES", "PINNED_NODE",
            "ROLLER_NODE", "SUPPORTS", "ANGLE_BARS", "OUTLINE_NODES", "ALLOWABLE_STRESS",
            "MODULUS", "DENSITY", "TUBE_WALL", "MIN_RADIUS_FRACTION", "DESIGN_DTYPE",
-           "RESULT_DTYPE"]
+           "RESULT_DTYPE", "DESIGN_VALUES", "DERIVATIVES_DTYPE"]
 
 NODES: Final[int]
 BARS_COUNT: Final[int]
@@ -31,6 +31,8 @@ TUBE_WALL: Final[float]
 MIN_RADIUS_FRACTION: Final[float]
 DESIGN_DTYPE: Final[np.dtype[np.void]]
 RESULT_DTYPE: Final[np.dtype[np.void]]
+DESIGN_VALUES: Final[int]
+DERIVATIVES_DTYPE: Final[np.dtype[np.void]]
 
 # Not re-exported: the package builds its Guard and BarKind enumerations and
 # ALL_GUARDS flag from these.
@@ -41,3 +43,7 @@ BAR_KINDS: Final[list[tuple[str, int]]]
 def evaluate(nodes: npt.NDArray[np.float32], panel_length: npt.NDArray[np.float32],
              height: npt.NDArray[np.float32], loads: npt.NDArray[np.float32],
              results: npt.NDArray[np.void], threads: int) -> None: ...
+
+def derivatives(nodes: npt.NDArray[np.float64], panel_length: npt.NDArray[np.float64],
+                height: npt.NDArray[np.float64], loads: npt.NDArray[np.float64],
+                results: npt.NDArray[np.void], threads: int) -> None: ...
