@@ -445,6 +445,11 @@ class TrussProblem(Problem):
         evaluate = _truss.evaluate
         self._call = lambda x, values, threads: evaluate(settings, x, values, threads)
 
+    def evaluate(self, X: Any, threads: Optional[int] = None) -> TrussValues:
+        """As Problem.evaluate, with the model's `sound` flag and `guards` of
+        each vector."""
+        return cast(TrussValues, super().evaluate(X, threads))
+
     def _unsound(self, values: Values) -> Optional[npt.NDArray[Any]]:
         return ~np.asarray(cast(TrussValues, values).sound)
 
