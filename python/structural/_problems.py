@@ -18,7 +18,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _models
-from ._batch import BatchResult, thread_count
+from ._batch import BatchResult, Member, convert, thread_count
 
 _F64 = np.dtype(np.float64)
 _new = object.__new__
@@ -115,11 +115,9 @@ class Problem:
         return self._values._from_records(values)
 
     def _vectors(self, X: Any) -> npt.NDArray[Any]:
-        x = np.ascontiguousarray(X, dtype=np.float64)
-        if x.ndim < 1 or x.shape[-1] != self.n_var:
-            raise ValueError(f"X must have shape ({self.n_var},) or (..., {self.n_var}), "
-                             f"got shape {x.shape}")
-        return x
+        """X checked and converted as the models' arguments are, kept in
+        double precision, C-contiguous as the extension takes it."""
+        return np.ascontiguousarray(convert(X, Member("X", (self.n_var,)), _F64))
 
     def jacobian(self, X: Any, threads: Optional[int] = None) -> Jacobian:
         """The derivatives of the objective and of every constraint with

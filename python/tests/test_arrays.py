@@ -196,6 +196,11 @@ def test_nan_is_a_value_like_any_other():
     (lambda: truss.evaluate(truss.EXAMPLE_NODES, panel_length=-1e39), ValueError, "panel_length is -1e+39, beyond single precision"),
     (lambda: truss.evaluate(truss.EXAMPLE_NODES, height=[1.0, 1e300]), ValueError, "height[1] is 1e+300"),
     (lambda: truss.Design(truss.EXAMPLE_NODES.astype(float) * 1e38), ValueError, "nodes[0, 0] is 6.5e+38"),
+    # The same checks where double precision is kept: the derivatives, the problems.
+    (lambda: beam.derivatives([10**400] * 5, W), ValueError, "heights[0] is an integer of 401 digits, beyond double precision"),
+    (lambda: truss.derivatives(truss.EXAMPLE_NODES, loads=["x"] * 7), TypeError, "loads must hold real numbers"),
+    (lambda: beam.Problem().evaluate([1] * 9 + [10**400]), ValueError, "X[9] is an integer of 401 digits"),
+    (lambda: truss.Problem().evaluate(np.ones(11)), ValueError, "X must have shape (12,) or (..., 12), got shape (11,)"),
     (lambda: truss.Design(truss.EXAMPLE_NODES, loads="x" * 7), TypeError, "loads must hold real numbers"),
 ])
 def test_bad_arguments_are_refused_by_name(call, error, words):
