@@ -204,7 +204,7 @@ bool run_in_slices(std::size_t count, std::size_t first, Evaluate evaluate) {
 // a fraction of a percent.
 template <class Design, class Result, class Fill>
 void evaluate_batch(void (*evaluate)(std::span<const Design>, std::span<Result>, unsigned), Result* results,
-                    py::ssize_t count, unsigned threads, std::size_t designs_per_thread, Fill fill) {
+                    py::ssize_t count, unsigned threads, std::size_t designs_per_thread, const Fill& fill) {
   const std::size_t first =
       designs_per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
   std::vector<Design> designs;

@@ -16,11 +16,11 @@
 #include <structural/truss.hpp>
 
 #include "arrays.hpp"
+#include "members.hpp"
 
 namespace py = pybind11;
 using structural::python::evaluate_batch;
 using structural::python::export_constants;
-using structural::python::Member;
 using structural::python::record_dtype;
 using structural::python::result_records;
 
@@ -56,15 +56,8 @@ void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
         [dtype](const py::array& heights, const py::array& widths, py::array results, unsigned threads) {
           D* out = result_records<D>(results, dtype);
           const py::ssize_t n = results.shape(0);
-          const Member<double> h(heights, "heights", n, {beam::SEGMENTS});
-          const Member<double> w(widths, "widths", n, {beam::SEGMENTS});
           evaluate_batch<beam::DesignD>(beam::derivatives, out, n, threads, BEAM_DERIVATIVES_PER_MILLISECOND,
-                                        [&](beam::DesignD& d, py::ssize_t i) {
-                                          for (std::size_t k = 0; k < beam::SEGMENTS; ++k) {
-                                            d.heights[k] = h(i, k);
-                                            d.widths[k] = w(i, k);
-                                          }
-                                        });
+                                        structural::python::BeamMembers<double>(heights, widths, n));
         },
         py::arg("heights"), py::arg("widths"), py::arg("results"), py::arg("threads"),
         "The double-precision values and derivatives of the n designs of float64\n"
@@ -105,18 +98,9 @@ void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
                 const py::array& loads, py::array results, unsigned threads) {
           D* out = result_records<D>(results, dtype);
           const py::ssize_t n = results.shape(0);
-          const Member<double> xy(nodes, "nodes", n, {truss::DESIGN_NODES_COUNT, 2});
-          const Member<double> l(panel_length, "panel_length", n, {});
-          const Member<double> h(height, "height", n, {});
-          const Member<double> p(loads, "loads", n, {truss::LOADS});
           evaluate_batch<truss::DesignD>(
               truss::derivatives, out, n, threads, TRUSS_DERIVATIVES_PER_MILLISECOND,
-              [&](truss::DesignD& d, py::ssize_t i) {
-                for (std::size_t k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {xy(i, 2 * k), xy(i, 2 * k + 1)};
-                d.panel_length = l(i, 0);
-                d.height = h(i, 0);
-                for (std::size_t m = 0; m < truss::LOADS; ++m) d.loads[m] = p(i, m);
-              });
+              structural::python::TrussMembers<double>(nodes, panel_length, height, loads, n));
         },
         py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("results"),
         py::arg("threads"),

@@ -23,12 +23,12 @@
 #include <structural/truss.hpp>
 
 #include "arrays.hpp"
+#include "members.hpp"
 #include "derivatives.hpp"
 
 namespace py = pybind11;
 using structural::python::export_constants;
 using structural::python::Field;
-using structural::python::Member;
 using structural::python::record_dtype;
 using structural::python::result_records;
 using structural::python::table;
@@ -86,15 +86,9 @@ void define_beam(py::module_& m) {
       [result](const py::array& heights, const py::array& widths, py::array results, unsigned threads) {
         beam::Result* out = result_records<beam::Result>(results, result);
         const py::ssize_t n = results.shape(0);
-        const Member<float> h(heights, "heights", n, {beam::SEGMENTS});
-        const Member<float> w(widths, "widths", n, {beam::SEGMENTS});
         structural::python::evaluate_batch<beam::Design>(
-            beam::evaluate, out, n, threads, BEAM_DESIGNS_PER_MILLISECOND, [&](beam::Design& d, py::ssize_t i) {
-              for (std::size_t k = 0; k < beam::SEGMENTS; ++k) {
-                d.heights[k] = h(i, k);
-                d.widths[k] = w(i, k);
-              }
-            });
+            beam::evaluate, out, n, threads, BEAM_DESIGNS_PER_MILLISECOND,
+            structural::python::BeamMembers<float>(heights, widths, n));
       },
       py::arg("heights"), py::arg("widths"), py::arg("results"), py::arg("threads"),
       "Evaluates the n designs of float32 heights and widths, each of shape (n, 5)\n"
@@ -205,17 +199,9 @@ void define_truss(py::module_& m) {
                const py::array& loads, py::array results, unsigned threads) {
         truss::Result* out = result_records<truss::Result>(results, result);
         const py::ssize_t n = results.shape(0);
-        const Member<float> xy(nodes, "nodes", n, {truss::DESIGN_NODES_COUNT, 2});
-        const Member<float> l(panel_length, "panel_length", n, {});
-        const Member<float> h(height, "height", n, {});
-        const Member<float> p(loads, "loads", n, {truss::LOADS});
         structural::python::evaluate_batch<truss::Design>(
-            truss::evaluate, out, n, threads, TRUSS_DESIGNS_PER_MILLISECOND, [&](truss::Design& d, py::ssize_t i) {
-              for (std::size_t k = 0; k < truss::DESIGN_NODES_COUNT; ++k) d.nodes[k] = {xy(i, 2 * k), xy(i, 2 * k + 1)};
-              d.panel_length = l(i, 0);
-              d.height = h(i, 0);
-              for (std::size_t m = 0; m < truss::LOADS; ++m) d.loads[m] = p(i, m);
-            });
+            truss::evaluate, out, n, threads, TRUSS_DESIGNS_PER_MILLISECOND,
+            structural::python::TrussMembers<float>(nodes, panel_length, height, loads, n));
       },
       py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("results"),
       py::arg("threads"),
