@@ -13,10 +13,12 @@ every number comes from the compiled library.
 (21,)
 
 The model's constants come from the library: SEGMENTS (5), CONSTRAINTS (21),
-SEGMENT_LENGTH, TIP_LOAD, MODULUS, ALLOWABLE_STRESS, ALLOWABLE_DEFLECTION, and
-DESIGN_DTYPE and RESULT_DTYPE, the library's Design and Result structs as
-NumPy structured dtypes (the records evaluate fills are RESULT_DTYPE's;
-DESIGN_DTYPE lays out files of raw Design structs).
+SEGMENT_LENGTH, TIP_LOAD, MODULUS, ALLOWABLE_STRESS, ALLOWABLE_DEFLECTION,
+DESIGN_VALUES (10, the values derivatives differentiates by), and
+DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
+Result and Derivatives structs as NumPy structured dtypes (the records
+evaluate and derivatives fill; DESIGN_DTYPE lays out files of raw Design
+structs).
 """
 from __future__ import annotations
 

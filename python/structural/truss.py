@@ -22,9 +22,10 @@ to 7, load 1 at the free tip), SUPPORTS (PINNED_NODE 14, held in x and y;
 ROLLER_NODE 15, held in x only), ANGLE_BARS (the bars whose angles `angles`
 gives: the tip bar and the diagonals of panels 1 to 5), OUTLINE_NODES (the
 node at each point of the plot path); the material and section data
-ALLOWABLE_STRESS, MODULUS, DENSITY, TUBE_WALL and MIN_RADIUS_FRACTION; and
-DESIGN_DTYPE and RESULT_DTYPE, the library's Design and Result structs as
-NumPy structured dtypes.
+ALLOWABLE_STRESS, MODULUS, DENSITY, TUBE_WALL and MIN_RADIUS_FRACTION;
+DESIGN_VALUES (21, the values derivatives differentiates by); and
+DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
+Result and Derivatives structs as NumPy structured dtypes.
 """
 from __future__ import annotations
 
