@@ -19,8 +19,11 @@ Dual<N> variable(double value, int index) {
 }
 
 // The value and the partials of x, into a result's members.
-template <std::size_t N>
-void split(const Dual<int(N)>& x, double& value, std::array<double, N>& partials) {
+// A dual number may carry more partials than a result keeps (see
+// truss_derivatives.cpp): the first N.
+template <int M, std::size_t N>
+  requires(M >= int(N))
+void split(const Dual<M>& x, double& value, std::array<double, N>& partials) {
   value = x.value();
   for (std::size_t j = 0; j < N; ++j) partials[j] = x.derivatives()[Eigen::Index(j)];
 }

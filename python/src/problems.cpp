@@ -17,10 +17,11 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
-#include <tuple>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <structural/beam_problem.hpp>
 #include <structural/truss_problem.hpp>
@@ -126,6 +127,36 @@ py::tuple texts(const std::array<std::string_view, N>& a) {
   for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
   return t;
 }
+
+// One vector (float64, any stride) evaluated with the single form into a
+// new 0-d array of `dtype`, for the package's lean path.
+template <class Values, std::size_t N, class Single>
+py::array evaluate_one(const py::array& x, const py::dtype& dtype, Single single) {
+  std::array<double, N> one;
+  const std::span<const double> in = vectors(x, 1, one);
+  py::array values(dtype, std::vector<py::ssize_t>{});
+  *static_cast<Values*>(values.mutable_data()) = single(in.template first<N>());
+  return values;
+}
+
+// A problem's tables in its module: VARIABLES, NAMES, LOWER, UPPER, START,
+// CONSTRAINT_NAMES and VALUES_DTYPE, which it returns.
+template <class Values, std::size_t N, std::size_t C>
+py::dtype define_tables(py::module_& m, const std::array<std::string_view, N>& names,
+                        const std::array<double, N>& lower, const std::array<double, N>& upper,
+                        const std::array<double, N>& start, const std::array<std::string_view, C>& constraint_names,
+                        bool truss) {
+  m.attr("VARIABLES") = N;
+  m.attr("NAMES") = texts(names);
+  m.attr("LOWER") = doubles(lower);
+  m.attr("UPPER") = doubles(upper);
+  m.attr("START") = doubles(start);
+  m.attr("CONSTRAINT_NAMES") = texts(constraint_names);
+  const py::dtype dtype = values_dtype<Values>(truss);
+  m.attr("VALUES_DTYPE") = dtype;
+  return dtype;
+}
+
 }  // namespace
 
 void define_problems(py::module_ m) {
@@ -133,37 +164,33 @@ void define_problems(py::module_ m) {
   {
     namespace bp = structural::beam::problem;
     py::module_ b = m.def_submodule("beam");
-    b.attr("VARIABLES") = bp::VARIABLES;
-    b.attr("NAMES") = texts(bp::NAMES);
-    b.attr("LOWER") = doubles(bp::LOWER);
-    b.attr("UPPER") = doubles(bp::UPPER);
-    b.attr("START") = doubles(bp::START);
-    b.attr("CONSTRAINT_NAMES") = texts(bp::CONSTRAINT_NAMES);
+    const py::dtype dtype =
+        define_tables<bp::Values>(b, bp::NAMES, bp::LOWER, bp::UPPER, bp::START, bp::CONSTRAINT_NAMES, false);
     b.attr("CONSTRAINT_SCALES") = doubles(bp::CONSTRAINT_SCALES);
-    const py::dtype dtype = values_dtype<bp::Values>(false);
-    b.attr("VALUES_DTYPE") = dtype;
     b.def(
         "evaluate",
         [dtype](const py::array& x, py::array values, unsigned threads) {
           evaluate_vectors<bp::Values, bp::VARIABLES>(
-              x, values, dtype, threads, BEAM_VECTORS_PER_MILLISECOND, [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
+              x, values, dtype, threads, BEAM_VECTORS_PER_MILLISECOND,
+              [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
               [](std::span<const double> v, std::span<bp::Values> out, unsigned t) { bp::evaluate(v, out, t); });
         },
         py::arg("x"), py::arg("values"), py::arg("threads"),
         "Evaluates the vectors of the C-contiguous float64 array x (10 values each)\n"
         "into the records of VALUES_DTYPE `values`, one per vector.");
+    b.def(
+        "evaluate_one",
+        [dtype](const py::array& x) {
+          return evaluate_one<bp::Values, bp::VARIABLES>(
+              x, dtype, [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); });
+        },
+        py::arg("x"), "One vector of 10 float64 values into a new 0-d record of VALUES_DTYPE.");
   }
   {
     namespace tp = structural::truss::problem;
     py::module_ t = m.def_submodule("truss");
-    t.attr("VARIABLES") = tp::VARIABLES;
-    t.attr("NAMES") = texts(tp::NAMES);
-    t.attr("LOWER") = doubles(tp::LOWER);
-    t.attr("UPPER") = doubles(tp::UPPER);
-    t.attr("START") = doubles(tp::START);
-    t.attr("CONSTRAINT_NAMES") = texts(tp::CONSTRAINT_NAMES);
-    const py::dtype dtype = values_dtype<tp::Values>(true);
-    t.attr("VALUES_DTYPE") = dtype;
+    const py::dtype dtype =
+        define_tables<tp::Values>(t, tp::NAMES, tp::LOWER, tp::UPPER, tp::START, tp::CONSTRAINT_NAMES, true);
     const tp::Settings defaults;
     py::class_<tp::Settings>(t, "Settings", "The fixed values, bounds and margins of a truss problem.")
         .def(py::init([](float panel_length, float height, const py::array& loads, double min_length,
@@ -185,22 +212,31 @@ void define_problems(py::module_ m) {
              }),
              py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("min_length"),
              py::arg("max_length"), py::arg("height_margin"), py::arg("step_margin"),
-             py::arg("clearance_margin"), py::arg("shape_margin"));
+             py::arg("clearance_margin"), py::arg("shape_margin"))
+        // A method, so that the package calls it bound, without a frame of
+        // its own on the lean path.
+        .def(
+            "evaluate",
+            [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
+              evaluate_vectors<tp::Values, tp::VARIABLES>(
+                  x, values, dtype, threads, TRUSS_VECTORS_PER_MILLISECOND,
+                  [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
+                  [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
+                    tp::evaluate(settings, v, out, t);
+                  });
+            },
+            py::arg("x"), py::arg("values"), py::arg("threads"),
+            "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
+            "under these settings into the records of VALUES_DTYPE `values`, one per vector.")
+        .def(
+            "evaluate_one",
+            [dtype](const tp::Settings& settings, const py::array& x) {
+              return evaluate_one<tp::Values, tp::VARIABLES>(
+                  x, dtype, [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); });
+            },
+            py::arg("x"), "One vector of 12 float64 values into a new 0-d record of VALUES_DTYPE.");
     t.attr("DEFAULT_MARGINS") = py::make_tuple(defaults.height_margin, defaults.step_margin,
                                                defaults.clearance_margin, defaults.shape_margin);
     t.attr("DEFAULT_MIN_LENGTH") = defaults.min_length;
-    t.def(
-        "evaluate",
-        [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
-          evaluate_vectors<tp::Values, tp::VARIABLES>(
-              x, values, dtype, threads, TRUSS_VECTORS_PER_MILLISECOND,
-              [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
-              [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
-                tp::evaluate(settings, v, out, t);
-              });
-        },
-        py::arg("settings"), py::arg("x"), py::arg("values"), py::arg("threads"),
-        "Evaluates the vectors of the C-contiguous float64 array x (12 values each)\n"
-        "under `settings` into the records of VALUES_DTYPE `values`, one per vector.");
   }
 }

@@ -98,14 +98,13 @@ class Problem:
         (float64; other real arrays are converted). Each value is rounded to
         single precision as the program reads it. threads as for
         structural.beam.evaluate."""
-        if type(X) is npt.NDArray[Any] and X.shape == self._one and X.dtype is _F64:
+        if type(X) is np.ndarray and X.shape == self._one and X.dtype is _F64:
             # One vector, the lean path (the extension reads it whatever its
-            # stride): the result made as _from_records makes it.
-            values = np.empty((), self._dtype)
-            self._call(X, values, 1)
+            # stride and makes its record): the result made as _from_records
+            # makes it.
             self.evaluations += 1
             result: Values = _new(self._values)
-            result._shape, result._records, result._members = (), values, None
+            result._shape, result._records, result._members = (), self._one_call(X), None
             return result
         x = self._vectors(X)
         shape = x.shape[:-1]
@@ -360,6 +359,7 @@ class BeamProblem(Problem):
     _one = (len(_beam.NAMES),)
     _per_thread = _BEAM_PER_THREAD
     _call = staticmethod(_beam.evaluate)
+    _one_call = staticmethod(_beam.evaluate_one)
 
     def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
         from . import beam
@@ -439,9 +439,8 @@ class TrussProblem(Problem):
         self._settings = _truss.Settings(float(self.panel_length), float(self.height),
                                          self.loads.astype(np.float64), self.min_length,
                                          self.max_length, *self.margins)
-        settings = self._settings
-        evaluate = _truss.evaluate
-        self._call = lambda x, values, threads: evaluate(settings, x, values, threads)
+        self._call = self._settings.evaluate
+        self._one_call = self._settings.evaluate_one
 
     def evaluate(self, X: Any, threads: Optional[int] = None) -> TrussValues:
         """As Problem.evaluate, with the model's `sound` flag and `guards` of

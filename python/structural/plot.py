@@ -205,7 +205,7 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
     colorbar = ax.figure.colorbar(
         cm.ScalarMappable(norm=norm, cmap=cmap), ax=ax, shrink=0.85,
         label=("axial force, N (+ compression, - tension)" if colour == "force" else
-               "utilisation: axial stress / allowable stress (+ compression)"))
+               "utilisation: stress / allowable (+ compression)"))
     rod = thickest if thickest > 0 else 0.0
     handles = [Line2D([], [], color="none", label="line width: the diameter of a solid rod of "
                       "the bar's area\n(a rod's own diameter; a tube's wall area)")]

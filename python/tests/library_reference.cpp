@@ -104,17 +104,24 @@ int evaluate_singly(Function function, const char* designs_path, const char* res
   return 0;
 }
 
+// The shortest time of `rounds` runs of run() (at least one).
+template <class Run>
+std::chrono::steady_clock::duration best_of(unsigned rounds, Run run) {
+  auto best = std::chrono::steady_clock::duration::max();
+  for (unsigned r = 0; r < std::max(rounds, 1u); ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  return best;
+}
+
 template <class Design, class Result, class Function>
 int time_batch(Function function, const char* designs_path, unsigned threads, unsigned rounds) {
   std::vector<Design> designs;
   if (!read_designs(designs_path, designs) || designs.empty()) return 1;
   std::vector<Result> out(designs.size());
-  auto best = std::chrono::steady_clock::duration::max();
-  for (unsigned r = 0; r < std::max(rounds, 1u); ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    function(std::span<const Design>(designs), std::span<Result>(out), threads);
-    best = std::min(best, std::chrono::steady_clock::now() - start);
-  }
+  const auto best = best_of(rounds, [&] { function(std::span<const Design>(designs), std::span<Result>(out), threads); });
   return print_per_item(best, designs.size());
 }
 
@@ -125,16 +132,13 @@ int time_problem(const char* path, bool single, unsigned threads, unsigned round
   if (!read_designs(path, vectors) || vectors.empty()) return 1;
   std::vector<Values> out(vectors.size());
   const std::span<const double> flat(vectors.front().data(), vectors.size() * VARIABLES);
-  auto best = std::chrono::steady_clock::duration::max();
-  for (unsigned r = 0; r < std::max(rounds, 1u); ++r) {
-    const auto start = std::chrono::steady_clock::now();
+  const auto best = best_of(rounds, [&] {
     if (single) {
       for (std::size_t i = 0; i < vectors.size(); ++i) out[i] = one(vectors[i]);
     } else {
       batch(flat, std::span<Values>(out), threads);
     }
-    best = std::min(best, std::chrono::steady_clock::now() - start);
-  }
+  });
   return print_per_item(best, vectors.size());
 }
 

@@ -268,7 +268,7 @@ truss::DesignD truss_design(const TrussVector& x) {
 
 // The outputs in one list: weight 0, angles 1-6, min_length 7, max_length 8,
 // forces 9-35, radii 36-62, lengths 63-89.
-constexpr int WEIGHT = 0, ANGLES = 1, FORCES = 9, RADII = 36, LENGTHS = 63;
+constexpr int ANGLES = 1, FORCES = 9;
 
 void truss_outputs(const TrussVector& x, std::vector<double>& out) {
   const truss::Derivatives r = truss::derivatives(truss_design(x));
