@@ -84,6 +84,8 @@ class Problem:
     _one: Tuple[int, ...]
     # evaluate(x, values, threads) of the extension for this problem.
     _call: Callable[[npt.NDArray[Any], npt.NDArray[Any], int], None]
+    # evaluate_one(x) of the extension: one vector into a new 0-d record.
+    _one_call: Callable[[npt.NDArray[Any]], npt.NDArray[Any]]
 
     @property
     def n_var(self) -> int:
