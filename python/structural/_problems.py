@@ -12,7 +12,7 @@ same functions to optimisers in the forms they take.
 from __future__ import annotations
 
 import math
-from typing import Any, Callable, ClassVar, Dict, List, Optional, Sequence, Tuple, cast
+from typing import TYPE_CHECKING, Any, Callable, ClassVar, Dict, List, Optional, Sequence, Tuple, cast
 
 import numpy as np
 import numpy.typing as npt
@@ -444,10 +444,8 @@ class TrussProblem(Problem):
         self._call = self._settings.evaluate
         self._one_call = self._settings.evaluate_one
 
-    def evaluate(self, X: Any, threads: Optional[int] = None) -> TrussValues:
-        """As Problem.evaluate, with the model's `sound` flag and `guards` of
-        each vector."""
-        return cast(TrussValues, super().evaluate(X, threads))
+    if TYPE_CHECKING:  # Problem.evaluate, whose results here are TrussValues
+        def evaluate(self, X: Any, threads: Optional[int] = None) -> TrussValues: ...
 
     def _unsound(self, values: Values) -> Optional[npt.NDArray[Any]]:
         return ~np.asarray(cast(TrussValues, values).sound)
