@@ -27,14 +27,18 @@ value and all 20 perturbed designs go to the model in one batch of 21.
 
     python3 examples/optimise/beam_volume.py [--picture FILE] [--no-files] [--starts N]
 """
+from __future__ import annotations
+
 import argparse
 import concurrent.futures
 import pathlib
 import sys
 import tempfile
 import time
+from typing import Any, Callable, Optional, Sequence
 
 import numpy as np
+import numpy.typing as npt
 from scipy.optimize import minimize
 
 import structural
@@ -45,31 +49,35 @@ STEP = 1e-3  # relative central-difference step; see the module's text
 # its scale (structural.beam.Problem.constraint_scales).
 ACTIVE = 1e-4
 
+Array = npt.NDArray[Any]
+# An evaluator: volumes (n,) and constraints (n, 21) of designs (n, 10).
+Evaluator = Callable[[Array], tuple[Array, Array]]
+
 
 PROBLEM = beam.Problem()
 
 
-def in_process(designs):
+def in_process(designs: Array) -> tuple[Array, Array]:
     """Volumes and constraints of designs of shape (n, 10), in-process."""
     result = beam.evaluate(designs[:, :5], designs[:, 5:])
     return result.volume, result.constraints
 
 
-def through_files(folder, program=None, runs=4):
+def through_files(folder: pathlib.Path, program: Optional[str] = None, runs: int = 4) -> Evaluator:
     """An evaluator like in_process that runs stepspan once per design through
     BeamIn.txt and BeamOut.txt, `runs` at a time, each in its own folder
     under `folder`."""
     folders = [pathlib.Path(folder) / f"run{i}" for i in range(runs)]
 
-    def run(i, design):
+    def run(i: int, design: Array) -> beam.BeamResult:
         return files.run_stepspan(beam.Design(design[:5], design[5:]), folders[i % runs],
                                   program=program)
 
-    def evaluate(designs):
+    def evaluate(designs: Array) -> tuple[Array, Array]:
         # Each thread keeps to its own folder: designs i, i + runs, ...
         with concurrent.futures.ThreadPoolExecutor(runs) as pool:
             chunks = pool.map(lambda i: [run(i, d) for d in designs[i::runs]], range(runs))
-            results = [None] * len(designs)
+            results: list[Any] = [None] * len(designs)
             for i, chunk in enumerate(chunks):
                 results[i::runs] = chunk
         return (np.array([r.volume for r in results]),
@@ -83,14 +91,16 @@ class _Differences:
     central differences, all from one batch per design; SLSQP asks for each
     at the same point."""
 
-    def __init__(self, evaluate, step):
+    def __init__(self, evaluate: Evaluator, step: float) -> None:
         self.evaluate, self.step = evaluate, step
-        self.key = None
+        self.key: Optional[bytes] = None
+        self.value = np.zeros(22)
+        self.jacobian = np.zeros((22, 10))
         self.designs = 0  # designs evaluated
         self.batches = 0  # calls of the model
 
-    def at(self, x):
-        x32 = np.float32(x)
+    def at(self, x: Array) -> tuple[Array, Array]:
+        x32 = np.asarray(x, np.float32)
         if self.key != x32.tobytes():
             h = np.float32(self.step) * np.maximum(np.abs(x32), np.float32(1e-3))
             plus, minus = x32 + np.diag(h), x32 - np.diag(h)
@@ -107,7 +117,7 @@ class _Differences:
         return self.value, self.jacobian
 
 
-def _difference_arguments(model, start):
+def _difference_arguments(model: _Differences, start: Array) -> dict[str, Any]:
     """minimize's arguments as Problem.minimize_arguments(scaled=True) lays
     them out, over the finite differences of `model`."""
     s = PROBLEM.variable_scales
@@ -120,18 +130,24 @@ def _difference_arguments(model, start):
                              "jac": lambda u: -model.at(u * s)[1][1:] * s}]}
 
 
-def optimise(evaluate=None, step=STEP, start=None):
+def optimise(evaluate: Optional[Evaluator] = None, step: float = STEP,
+             start: Optional[npt.ArrayLike] = None) -> dict[str, Any]:
     """SLSQP from the example design (or `start`, ten sizes) with the
     problem's exact Jacobian, or with central differences of `evaluate` when
     given; returns a dict of the optimum."""
     start = PROBLEM.x0 if start is None else np.asarray(start, np.float64)
+    points: set[bytes] = set()
     if evaluate is None:
         arguments = PROBLEM.minimize_arguments(start, scaled=True)
         # One model call (structural.beam.derivatives) gives the values and
         # the Jacobian at a point: count the points asked for.
-        points = set()
+        def counted(f: Callable[[Array], Any]) -> Callable[[Array], Any]:
+            def call(u: Array) -> Any:
+                points.add(u.tobytes())
+                return f(u)
+            return call
         for key in ("fun", "jac"):
-            arguments[key] = (lambda f: lambda u: points.add(u.tobytes()) or f(u))(arguments[key])
+            arguments[key] = counted(arguments[key])
     else:
         model = _Differences(evaluate, step)
         arguments = _difference_arguments(model, start)
@@ -140,17 +156,17 @@ def optimise(evaluate=None, step=STEP, start=None):
     seconds = time.perf_counter() - began
     x = found.x * PROBLEM.variable_scales
     # The values as the program gives them.
-    volume, constraints = (v[0] for v in in_process(np.float32(x)[None, :]))
+    volume, constraints = (v[0] for v in in_process(x.astype(np.float32)[None, :]))
     if evaluate is None:
         designs = batches = len(points)
     else:
         designs, batches = model.designs, model.batches
-    return {"x": np.float32(x), "volume": volume, "constraints": constraints,
+    return {"x": x.astype(np.float32), "volume": volume, "constraints": constraints,
             "success": found.success, "message": found.message, "iterations": found.nit,
             "designs": designs, "batches": batches, "seconds": seconds}
 
 
-def report(title, optimum):
+def report(title: str, optimum: dict[str, Any]) -> None:
     x = optimum["x"]
     print(f"{title}: volume {optimum['volume']:.6f} after {optimum['iterations']} iterations, "
           f"{optimum['batches']} model calls, {optimum['designs']} designs, "
@@ -163,13 +179,15 @@ def report(title, optimum):
     print("  active: " + ", ".join(active))
 
 
-def starts(count, seed):
+def starts(count: int, seed: int) -> None:
     """SLSQP with each Jacobian from `count` random designs in the box the
     bounds leave (heights 5 to 80, widths 1 to 6): the optima, iterations,
     model calls and time of each, summed."""
     rng = np.random.default_rng(seed)
     points = np.hstack([rng.uniform(5, 80, (count, 5)), rng.uniform(1, 6, (count, 5))])
-    for name, evaluate in (("exact derivatives", None), ("finite differences", in_process)):
+    evaluators: tuple[tuple[str, Optional[Evaluator]], ...] = (("exact derivatives", None),
+                                                             ("finite differences", in_process))
+    for name, evaluate in evaluators:
         runs = [optimise(evaluate, start=p) for p in points]
         best = min(r["volume"] for r in runs if r["constraints"].max() < 1e-5)
         at_best = sum(r["volume"] <= best * (1 + 1e-6) and r["constraints"].max() < 1e-5 for r in runs)
@@ -180,8 +198,8 @@ def starts(count, seed):
               f"{sum(r['seconds'] for r in runs):.3f} s")
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(argv: Optional[Sequence[str]] = None) -> dict[str, Any]:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--picture", default="beam_volume.png",
                         help="where to save the picture of the optimum (default %(default)s)")
     parser.add_argument("--no-files", action="store_true",

@@ -17,9 +17,12 @@ bar), which a population search does not mind.
     python3 examples/optimise/truss_population.py [--generations N] [--popsize P]
         [--seed S] [--picture FILE]
 """
+from __future__ import annotations
+
 import argparse
 import sys
 import time
+from typing import Any, Optional, Sequence
 
 import numpy as np
 from scipy.optimize import differential_evolution
@@ -28,7 +31,8 @@ import structural
 from structural import truss
 
 
-def optimise(generations=1500, popsize=20, seed=1, min_length=0.3):
+def optimise(generations: int = 1500, popsize: int = 20, seed: int = 1,
+             min_length: float = 0.3) -> dict[str, Any]:
     """Differential evolution over the truss problem; a dict of the best
     design and what it took."""
     problem = truss.Problem(min_length=min_length)
@@ -47,8 +51,8 @@ def optimise(generations=1500, popsize=20, seed=1, min_length=0.3):
             "problem": problem}
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(argv: Optional[Sequence[str]] = None) -> dict[str, Any]:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--generations", type=int, default=1500,
                         help="generations of the search (default %(default)s)")
     parser.add_argument("--popsize", type=int, default=20,

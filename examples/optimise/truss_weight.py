@@ -28,12 +28,16 @@ differences of Problem.evaluate with a step of 1e-3 of each value (at least
     python3 examples/optimise/truss_weight.py [--starts N] [--min-length M] [--picture FILE]
                                               [--jacobian exact|differences]
 """
+from __future__ import annotations
+
 import argparse
 import sys
 import time
 import warnings
+from typing import Any, Callable, Optional, Sequence
 
 import numpy as np
+import numpy.typing as npt
 from scipy.optimize import minimize
 
 import structural
@@ -42,19 +46,23 @@ from structural import truss
 STEP = 1e-3  # relative central-difference step; see the module's text
 MIN_LENGTH = 0.3  # m, the shortest bar allowed
 
+Array = npt.NDArray[Any]
+
 
 class _Differences:
     """The problem's values and central-difference Jacobian at one design,
     from one batch; SLSQP asks for each at the same point."""
 
-    def __init__(self, problem, step):
+    def __init__(self, problem: truss.Problem, step: float) -> None:
         self.problem, self.step = problem, step
-        self.key = None
+        self.key: Optional[bytes] = None
+        self.value = np.zeros(1 + problem.n_con)
+        self.jacobian = np.zeros((1 + problem.n_con, problem.n_var))
         self.designs = 0
         self.batches = 0
 
-    def at(self, x):
-        x32 = np.float32(x)
+    def at(self, x: Array) -> tuple[Array, Array]:
+        x32 = np.asarray(x, np.float32)
         if self.key != x32.tobytes():
             h = np.float32(self.step) * np.maximum(np.abs(x32), np.float32(1e-2))
             plus, minus = x32 + np.diag(h), x32 - np.diag(h)
@@ -69,7 +77,7 @@ class _Differences:
             self.key = x32.tobytes()
         return self.value, self.jacobian
 
-    def arguments(self, start):
+    def arguments(self, start: Array) -> dict[str, Any]:
         """minimize's arguments as Problem.minimize_arguments lays them out."""
         scale = abs(self.at(start)[0][0])
         return {"fun": lambda x: self.at(x)[0][0] / scale, "x0": start,
@@ -79,18 +87,24 @@ class _Differences:
                                  "jac": lambda x: -self.at(x)[1][1:]}]}
 
 
-def optimise(start, min_length=MIN_LENGTH, differences=False, step=STEP):
+def optimise(start: Array, min_length: float = MIN_LENGTH, differences: bool = False,
+             step: float = STEP) -> dict[str, Any]:
     """SLSQP from `start` (12 factors: x, y of design nodes 1 to 6) with the
     problem's exact Jacobian, or central differences."""
     problem = truss.Problem(min_length=min_length)
+    points: set[bytes] = set()  # one model call per point gives values and Jacobian
+    model = _Differences(problem, step)
     if differences:
-        model = _Differences(problem, step)
         arguments = model.arguments(np.asarray(start, np.float64))
     else:
         arguments = problem.minimize_arguments(start)
-        points = set()  # one model call per point gives values and Jacobian
+        def counted(f: Callable[[Array], Any]) -> Callable[[Array], Any]:
+            def call(x: Array) -> Any:
+                points.add(x.tobytes())
+                return f(x)
+            return call
         for key in ("fun", "jac"):
-            arguments[key] = (lambda f: lambda x: points.add(x.tobytes()) or f(x))(arguments[key])
+            arguments[key] = counted(arguments[key])
     began = time.perf_counter()
     with warnings.catch_warnings():
         # SLSQP may step a hair outside the bounds and clips back to them.
@@ -103,7 +117,7 @@ def optimise(start, min_length=MIN_LENGTH, differences=False, step=STEP):
     x = np.clip(found.x, problem.lower, problem.upper)
     design = problem.design(x)
     result = design.evaluate()
-    values = problem.evaluate(np.float64(design.nodes.ravel()))
+    values = problem.evaluate(design.nodes.ravel().astype(np.float64))
     return {"nodes": design.nodes, "result": result, "weight": float(result.weight),
             "min_length": float(result.min_length),
             # Met within the single-precision rounding of the shortest bar.
@@ -113,8 +127,8 @@ def optimise(start, min_length=MIN_LENGTH, differences=False, step=STEP):
             "calls": model.batches if differences else len(points), "seconds": seconds}
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(argv: Optional[Sequence[str]] = None) -> tuple[dict[str, Any], list[dict[str, Any]]]:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--starts", type=int, default=8,
                         help="starts: the example design and N - 1 random ones (default %(default)s)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the random starts")
@@ -143,7 +157,7 @@ def main(argv=None):
               f"{optimum['designs']} designs, {optimum['seconds']:.3f} s"
               + ("" if optimum["feasible"] else " (infeasible)") + f" ({optimum['message']})")
     feasible = [o for o in optima if o["feasible"]]
-    best = min(feasible, key=lambda o: o["weight"])
+    best = min(feasible, key=lambda o: float(o["weight"]))
     print(f"best: weight {best['weight']:.5f} kg ({best['weight'] / float(example.weight) - 1:+.1%} "
           f"on the example), shortest bar {best['min_length']:.4f} m")
     print("  design nodes (x, y factors): "

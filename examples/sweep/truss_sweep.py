@@ -21,14 +21,18 @@ well as dask.
     python3 examples/sweep/truss_sweep.py [--designs 1000000] [--batch 50000]
         [--scheduler ADDRESS] [--workers N] [--files-designs 2000]
 """
+from __future__ import annotations
+
 import argparse
 import os
 import pathlib
 import sys
 import tempfile
 import time
+from typing import Any, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from structural import files, truss
 
@@ -37,47 +41,59 @@ PANEL = np.arange(1, 7)
 LOWER = np.column_stack([7.0 - PANEL, np.full(6, 0.05)])  # x, y factors of design nodes 1-6
 UPPER = np.column_stack([8.0 - PANEL, np.full(6, 2.0)])
 
+# A task's seed: an integer or a sequence of them.
+Seed = Union[int, Sequence[int]]
+# What a task returns: weight, min_length and guards (None through the files).
+TaskResult = dict[str, Optional[npt.NDArray[Any]]]
 
-def sample(seed, count):
+
+def sample(seed: Seed, count: int) -> npt.NDArray[np.float32]:
     """`count` designs (nodes, shape (count, 6, 2)) drawn from `seed` (an
     integer or a sequence of them)."""
     rng = np.random.default_rng(seed)
-    return np.float32(LOWER + rng.random((count, 6, 2)) * (UPPER - LOWER))
+    return np.asarray(LOWER + rng.random((count, 6, 2)) * (UPPER - LOWER), dtype=np.float32)
 
 
-def evaluate_batch(seed, count, threads=1):
+def evaluate_batch(seed: Seed, count: int, threads: int = 1) -> TaskResult:
     """The task of the in-process study: weight, shortest bar and guards of
     the designs sample(seed, count)."""
     result = truss.evaluate(sample(seed, count), threads=threads)
     return {"weight": result.weight, "min_length": result.min_length, "guards": result.guards}
 
 
-def evaluate_batch_files(seed, count, folder, program=None):
+def evaluate_batch_files(seed: Seed, count: int, folder: str,
+                         program: Optional[str] = None) -> TaskResult:
     """The task of the study through the program: as evaluate_batch, one
     latticemass run per design in `folder`."""
-    folder = pathlib.Path(folder)
     weight, min_length = np.empty(count, np.float32), np.empty(count, np.float32)
     for i, nodes in enumerate(sample(seed, count)):
-        result = files.run_latticemass(truss.Design(nodes), folder, program=program)
+        result = files.run_latticemass(truss.Design(nodes), pathlib.Path(folder), program=program)
         weight[i], min_length[i] = result.weight, result.min_length
     # The files do not tell which guards acted; none act inside these bounds.
     return {"weight": weight, "min_length": min_length, "guards": None}
 
 
-def best_feasible(seeds, count, results, min_length):
+def best_feasible(seeds: Sequence[Seed], count: int, results: Sequence[TaskResult],
+                  min_length: float) -> tuple[Optional[float], Optional[npt.NDArray[np.float32]]]:
     """(weight, nodes) of the lightest feasible design of the tasks' results."""
-    weight = np.concatenate([r["weight"] for r in results])
-    feasible = np.concatenate([r["min_length"] for r in results]) >= np.float32(min_length)
+    weight = np.concatenate([_present(r["weight"]) for r in results])
+    feasible = np.concatenate([_present(r["min_length"]) for r in results]) >= np.float32(min_length)
     if results[0]["guards"] is not None:
-        feasible &= np.concatenate([r["guards"] for r in results]) == 0
+        feasible &= np.concatenate([_present(r["guards"]) for r in results]) == 0
     if not feasible.any():
         return None, None
     best = int(np.argmin(np.where(feasible, weight, np.inf)))
     return float(weight[best]), sample(seeds[best // count], count)[best % count]
 
 
-def study(client, designs, batch, files_designs, files_batch, folder, seed=0,
-          min_length=MIN_LENGTH, program=None):
+def _present(value: Optional[npt.NDArray[Any]]) -> npt.NDArray[Any]:
+    assert value is not None
+    return value
+
+
+def study(client: Any, designs: int, batch: int, files_designs: int, files_batch: int,
+          folder: str, seed: int = 0, min_length: float = MIN_LENGTH,
+          program: Optional[str] = None) -> dict[str, Any]:
     """Both studies on `client` (a dask.distributed Client, or anything with
     its map and gather). Returns a dict of designs per second and the best
     feasible design of each."""
@@ -87,7 +103,7 @@ def study(client, designs, batch, files_designs, files_batch, folder, seed=0,
     results = client.gather(client.map(evaluate_batch, seeds, [batch] * tasks, pure=False))
     seconds = time.perf_counter() - began
     weight, nodes = best_feasible(seeds, batch, results, min_length)
-    summary = {"designs": tasks * batch, "tasks": tasks, "seconds": seconds,
+    summary: dict[str, Any] = {"designs": tasks * batch, "tasks": tasks, "seconds": seconds,
                "rate": tasks * batch / seconds, "weight": weight, "nodes": nodes}
 
     file_tasks = max(1, files_designs // files_batch)
@@ -105,13 +121,13 @@ def study(client, designs, batch, files_designs, files_batch, folder, seed=0,
     # The same designs in-process: the programs' values within their printed
     # precision of seven significant digits.
     again = [evaluate_batch(s, files_batch) for s in file_seeds]
-    read = np.concatenate([r["weight"] for r in file_results])
-    library = np.concatenate([r["weight"] for r in again])
+    read = np.concatenate([_present(r["weight"]) for r in file_results])
+    library = np.concatenate([_present(r["weight"]) for r in again])
     summary["files"]["largest_difference"] = float(np.max(np.abs(read / library - 1)))
     return summary
 
 
-def report(summary, min_length):
+def report(summary: dict[str, Any], min_length: float) -> None:
     print(f"in-process: {summary['designs']} designs in {summary['tasks']} tasks, "
           f"{summary['seconds']:.2f} s, {summary['rate']:,.0f} designs per second")
     f = summary["files"]
@@ -126,8 +142,8 @@ def report(summary, min_length):
                   + "  ".join(f"({x:.4f}, {y:.4f})" for x, y in s["nodes"]))
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(argv: Optional[Sequence[str]] = None) -> dict[str, Any]:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--designs", type=int, default=1_000_000, help="designs in-process")
     parser.add_argument("--batch", type=int, default=50_000, help="designs per in-process task")
     parser.add_argument("--files-designs", type=int, default=2000,

@@ -5,24 +5,31 @@
 // and a C-contiguous array of n records of the library's problem Values
 // struct, which it fills: for one vector the library's single form, without
 // the batch's thread hand-over, so that a call from Python costs little more
-// than the model; for more the batch form, the interpreter lock released.
+// than the model; for more the batch form, in slices with the interpreter
+// lock released and signals checked between. The package's structural.beam
+// and structural.truss Problem check the arguments.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
-#include <tuple>
-#include <vector>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <structural/beam_problem.hpp>
 #include <structural/truss_problem.hpp>
 
+#include "arrays.hpp"
+
 namespace py = pybind11;
+using structural::python::malformed;
 
 static_assert(sizeof(bool) == 1 && std::is_standard_layout_v<structural::truss::problem::Values>);
 
@@ -34,10 +41,8 @@ namespace {
 template <std::size_t N>
 std::span<const double> vectors(const py::array& x, std::size_t count, std::array<double, N>& one) {
   static const py::dtype float64 = py::dtype::of<double>();
-  if (!x.dtype().is(float64) && !x.dtype().equal(float64)) throw py::type_error("x must be an array of float64");
-  if (static_cast<std::size_t>(x.size()) != count * N)
-    throw py::value_error("x must hold " + std::to_string(N) + " values per result, " + std::to_string(count) +
-                          " results");
+  if ((!x.dtype().is(float64) && !x.dtype().equal(float64)) || static_cast<std::size_t>(x.size()) != count * N)
+    malformed("x");
   if (x.ndim() == 1 && count == 1) {
     const char* data = static_cast<const char*>(x.data());
     for (std::size_t i = 0; i < N; ++i) {
@@ -45,18 +50,16 @@ std::span<const double> vectors(const py::array& x, std::size_t count, std::arra
     }
     return one;
   }
-  if (!(x.flags() & py::array::c_style)) throw py::value_error("x must be C-contiguous");
+  if (!(x.flags() & py::array::c_style)) malformed("x");
   return {static_cast<const double*>(x.data()), count * N};
 }
 
 // The records of `values`: C-contiguous, aligned, writeable, of `dtype`.
 template <class Values>
 std::span<Values> records(py::array& values, const py::dtype& dtype) {
-  if (!values.dtype().is(dtype) && !values.dtype().equal(dtype))
-    throw py::type_error("values must be an array of the problem's VALUES_DTYPE");
-  if (!(values.flags() & py::array::c_style) || !values.writeable() ||
-      reinterpret_cast<std::uintptr_t>(values.data()) % alignof(Values) != 0)
-    throw py::value_error("values must be contiguous, aligned and writeable");
+  if ((!values.dtype().is(dtype) && !values.dtype().equal(dtype)) || !(values.flags() & py::array::c_style) ||
+      !values.writeable() || reinterpret_cast<std::uintptr_t>(values.data()) % alignof(Values) != 0)
+    malformed("values");
   return {static_cast<Values*>(values.mutable_data()), static_cast<std::size_t>(values.size())};
 }
 
@@ -85,21 +88,31 @@ py::dtype values_dtype(bool truss) {
 }
 
 // evaluate(x, values, threads) of a problem: one vector through the
-// library's single form, more through its batch form without the
-// interpreter lock. `single(x)` and `batch(x, values, threads)` call it.
+// library's single form, more through its batch form, slice by slice
+// without the interpreter lock (a first slice of `per_thread` vectors a
+// thread). `single(x)` and `batch(x, values, threads)` call it.
 template <class Values, std::size_t N, class Single, class Batch>
 void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dtype, unsigned threads,
-                      Single single, Batch batch) {
+                      std::size_t per_thread, Single single, Batch batch) {
   const std::span<Values> out = records<Values>(values, dtype);
   std::array<double, N> one;
   const std::span<const double> in = vectors(x, out.size(), one);
   if (out.size() == 1) {
     out[0] = single(in.template first<N>());
-  } else {
-    py::gil_scoped_release unlocked;
-    batch(in, out, threads);
+    return;
   }
+  const std::size_t first = per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
+  if (!structural::python::run_in_slices(out.size(), first, [&](std::size_t begin, std::size_t end) {
+        batch(in.subspan(begin * N, (end - begin) * N), out.subspan(begin, end - begin), threads);
+      }))
+    throw py::error_already_set();
 }
+
+// About a millisecond of one thread's work, the first slice of a batch per
+// thread: a beam vector is one beam evaluation, a truss vector one truss
+// evaluation and its shape conditions.
+constexpr std::size_t BEAM_VECTORS_PER_MILLISECOND = 16384;
+constexpr std::size_t TRUSS_VECTORS_PER_MILLISECOND = 512;
 
 template <std::size_t N>
 py::tuple doubles(const std::array<double, N>& a) {
@@ -114,6 +127,7 @@ py::tuple texts(const std::array<std::string_view, N>& a) {
   for (std::size_t i = 0; i < N; ++i) t[i] = py::str(a[i].data(), a[i].size());
   return t;
 }
+
 // One vector (float64, any stride) evaluated with the single form into a
 // new 0-d array of `dtype`, for the package's lean path.
 template <class Values, std::size_t N, class Single>
@@ -157,7 +171,8 @@ void define_problems(py::module_ m) {
         "evaluate",
         [dtype](const py::array& x, py::array values, unsigned threads) {
           evaluate_vectors<bp::Values, bp::VARIABLES>(
-              x, values, dtype, threads, [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
+              x, values, dtype, threads, BEAM_VECTORS_PER_MILLISECOND,
+              [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
               [](std::span<const double> v, std::span<bp::Values> out, unsigned t) { bp::evaluate(v, out, t); });
         },
         py::arg("x"), py::arg("values"), py::arg("threads"),
@@ -204,7 +219,7 @@ void define_problems(py::module_ m) {
             "evaluate",
             [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
               evaluate_vectors<tp::Values, tp::VARIABLES>(
-                  x, values, dtype, threads,
+                  x, values, dtype, threads, TRUSS_VECTORS_PER_MILLISECOND,
                   [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
                   [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
                     tp::evaluate(settings, v, out, t);

@@ -12,12 +12,13 @@ same functions to optimisers in the forms they take.
 from __future__ import annotations
 
 import math
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
+from typing import TYPE_CHECKING, Any, Callable, ClassVar, Dict, List, Optional, Sequence, Tuple, cast
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _models
-from ._batch import BatchResult, thread_count
+from ._batch import BatchResult, Member, convert, thread_count
 
 _F64 = np.dtype(np.float64)
 _new = object.__new__
@@ -26,7 +27,7 @@ _BEAM_PER_THREAD = 16384
 _TRUSS_PER_THREAD = 512
 
 
-def _table(values: Sequence[float]) -> np.ndarray:
+def _table(values: Sequence[float]) -> npt.NDArray[Any]:
     table = np.array(values, dtype=np.float64)
     table.flags.writeable = False
     return table
@@ -35,15 +36,19 @@ def _table(values: Sequence[float]) -> np.ndarray:
 class Values(BatchResult):
     """The objective (...) and the constraints (..., n_con), float64, of a
     batch of vectors; a constraint is met when it is zero or negative."""
-    _fields = ("objective", "constraints")
+    _fields: ClassVar[Tuple[str, ...]] = ("objective", "constraints")
     __slots__ = ()
+    objective: npt.NDArray[np.float64]
+    constraints: npt.NDArray[np.float64]
 
 
-class TrussValues(BatchResult):
+class TrussValues(Values):
     """As Values, and per vector the model's `sound` flag (bool) and its
     `guards` (uint32 Guard flags)."""
     _fields = ("objective", "constraints", "sound", "guards")
     __slots__ = ()
+    sound: npt.NDArray[np.bool_]
+    guards: npt.NDArray[np.uint32]
 
 
 class Jacobian(BatchResult):
@@ -51,6 +56,8 @@ class Jacobian(BatchResult):
     constraints (..., n_con, n_var), float64."""
     _fields = ("objective", "constraints")
     __slots__ = ()
+    objective: npt.NDArray[np.float64]
+    constraints: npt.NDArray[np.float64]
 
 
 class Problem:
@@ -68,11 +75,17 @@ class Problem:
 
     names: Tuple[str, ...]
     constraint_names: Tuple[str, ...]
-    lower: np.ndarray
-    upper: np.ndarray
-    x0: np.ndarray
-    _values: type = Values
+    lower: npt.NDArray[Any]
+    upper: npt.NDArray[Any]
+    x0: npt.NDArray[Any]
+    _values: type[Values] = Values
     _per_thread = 1
+    _dtype: np.dtype[Any]
+    _one: Tuple[int, ...]
+    # evaluate(x, values, threads) of the extension for this problem.
+    _call: Callable[[npt.NDArray[Any], npt.NDArray[Any], int], None]
+    # evaluate_one(x) of the extension: one vector into a new 0-d record.
+    _one_call: Callable[[npt.NDArray[Any]], npt.NDArray[Any]]
 
     @property
     def n_var(self) -> int:
@@ -82,10 +95,7 @@ class Problem:
     def n_con(self) -> int:
         return len(self.constraint_names)
 
-    def _call(self, x: np.ndarray, values: np.ndarray, threads: int) -> None:
-        raise NotImplementedError
-
-    def evaluate(self, X: Any, threads: Optional[int] = None) -> BatchResult:
+    def evaluate(self, X: Any, threads: Optional[int] = None) -> Values:
         """The objective and constraints of X, shape (n_var,) or (..., n_var)
         (float64; other real arrays are converted). Each value is rounded to
         single precision as the program reads it. threads as for
@@ -95,7 +105,7 @@ class Problem:
             # stride and makes its record): the result made as _from_records
             # makes it.
             self.evaluations += 1
-            result = _new(self._values)
+            result: Values = _new(self._values)
             result._shape, result._records, result._members = (), self._one_call(X), None
             return result
         x = self._vectors(X)
@@ -105,12 +115,10 @@ class Problem:
         self.evaluations += values.size
         return self._values._from_records(values)
 
-    def _vectors(self, X: Any) -> np.ndarray:
-        x = np.ascontiguousarray(X, dtype=np.float64)
-        if x.ndim < 1 or x.shape[-1] != self.n_var:
-            raise ValueError(f"X must have shape ({self.n_var},) or (..., {self.n_var}), "
-                             f"got shape {x.shape}")
-        return x
+    def _vectors(self, X: Any) -> npt.NDArray[Any]:
+        """X checked and converted as the models' arguments are, kept in
+        double precision, C-contiguous as the extension takes it."""
+        return np.ascontiguousarray(convert(X, Member("X", (self.n_var,)), _F64))
 
     def jacobian(self, X: Any, threads: Optional[int] = None) -> Jacobian:
         """The derivatives of the objective and of every constraint with
@@ -126,24 +134,24 @@ class Problem:
         single-precision rounding."""
         raise NotImplementedError
 
-    def feasible(self, values: BatchResult, tolerance: float = 0.0) -> np.ndarray:
+    def feasible(self, values: Values, tolerance: float = 0.0) -> npt.NDArray[Any]:
         """Whether every constraint of `values` (from evaluate) is at most
         `tolerance`; for the truss also that the design is sound."""
         unsound = self._unsound(values)
-        met = np.all(values.constraints <= tolerance, axis=-1)
+        met: npt.NDArray[np.bool_] = np.all(values.constraints <= tolerance, axis=-1)
         return met if unsound is None else met & ~unsound
 
-    def _unsound(self, values: BatchResult) -> Optional[np.ndarray]:
+    def _unsound(self, values: Values) -> Optional[npt.NDArray[Any]]:
         """Where a result is unsound, for a problem whose results say."""
         return None
 
     # ------------------------------------------------------------ adapters
 
     @property
-    def variable_scales(self) -> np.ndarray:
+    def variable_scales(self) -> npt.NDArray[Any]:
         """What minimize_arguments(scaled=True) divides each variable by:
         its magnitude at x0 (at least 1e-3)."""
-        return np.maximum(np.abs(self.x0), 1e-3)
+        return np.maximum(np.abs(self.x0), 1e-3)  # type: ignore[no-any-return]
 
     def minimize_arguments(self, x0: Any = None, scaled: bool = False,
                            objective_scale: Optional[float] = None,
@@ -183,14 +191,14 @@ class Problem:
                              "jac": lambda u: -cache.jacobian(u * s).constraints * s}],
         }
 
-    def vectorized(self, penalty: Optional[float] = None) -> Callable[[np.ndarray], np.ndarray]:
+    def vectorized(self, penalty: Optional[float] = None) -> Callable[[npt.NDArray[Any]], npt.NDArray[Any]]:
         """The objective as a function of a population X of shape (n_var, S),
         one column per member (SciPy's vectorized=True), returning (S,).
         With a `penalty`, every member that is not feasible (see feasible())
         gets penalty plus penalty times its largest constraint violation, so
         that an optimiser without constraints is steered to the feasible
         region."""
-        def objective(X: np.ndarray) -> np.ndarray:
+        def objective(X: npt.NDArray[Any]) -> npt.NDArray[Any]:
             values = self.evaluate(np.asarray(X).T)
             f = np.array(values.objective, dtype=np.float64)
             if penalty is not None:
@@ -265,7 +273,7 @@ class _PointCache:
         self.evaluations = 0
         self.jacobians = 0
 
-    def values(self, x: np.ndarray) -> BatchResult:
+    def values(self, x: npt.NDArray[Any]) -> Values:
         x = np.ascontiguousarray(x, dtype=np.float64)
         if self.key_values != x.tobytes():
             if self.smooth:
@@ -276,7 +284,7 @@ class _PointCache:
                 self.evaluations += 1
         return self.last_values
 
-    def jacobian(self, x: np.ndarray) -> Jacobian:
+    def jacobian(self, x: npt.NDArray[Any]) -> Jacobian:
         x = np.ascontiguousarray(x, dtype=np.float64)
         if self.key_jacobian != x.tobytes():
             if self.smooth:
@@ -296,10 +304,10 @@ class _PopulationCache:
 
     def __init__(self, problem: Problem):
         self.problem = problem
-        self.known: Dict[bytes, Tuple[float, np.ndarray]] = {}
+        self.known: Dict[bytes, Tuple[float, npt.NDArray[Any]]] = {}
         self.evaluations = 0
 
-    def _lookup(self, X: np.ndarray) -> List[Tuple[float, np.ndarray]]:
+    def _lookup(self, X: npt.NDArray[Any]) -> List[Tuple[float, npt.NDArray[Any]]]:
         members = np.ascontiguousarray(np.asarray(X, dtype=np.float64).T)
         if members.ndim == 1:
             members = members[None, :]
@@ -319,11 +327,11 @@ class _PopulationCache:
                 self.known[keys[i]] = (float(values.objective[j]), g)
         return [self.known[k] for k in keys]
 
-    def objective(self, X: np.ndarray) -> np.ndarray:
+    def objective(self, X: npt.NDArray[Any]) -> npt.NDArray[Any]:
         f = np.array([v[0] for v in self._lookup(X)])
         return np.where(np.isfinite(f), f, np.inf)
 
-    def constraints(self, X: np.ndarray) -> np.ndarray:
+    def constraints(self, X: npt.NDArray[Any]) -> npt.NDArray[Any]:
         g = np.array([v[1] for v in self._lookup(X)]).T
         return g if np.ndim(X) > 1 else g[:, 0]
 
@@ -436,8 +444,11 @@ class TrussProblem(Problem):
         self._call = self._settings.evaluate
         self._one_call = self._settings.evaluate_one
 
-    def _unsound(self, values: BatchResult) -> Optional[np.ndarray]:
-        return ~np.asarray(values.sound)
+    if TYPE_CHECKING:  # Problem.evaluate, whose results here are TrussValues
+        def evaluate(self, X: Any, threads: Optional[int] = None) -> TrussValues: ...
+
+    def _unsound(self, values: Values) -> Optional[npt.NDArray[Any]]:
+        return ~np.asarray(cast(TrussValues, values).sound)
 
     def design(self, x: Any) -> Any:
         """The structural.truss.Design of vector(s) x."""
@@ -474,7 +485,7 @@ class TrussProblem(Problem):
                 f"max_length={self.max_length!r})")
 
 
-def _triangle_terms(a: np.ndarray, b: np.ndarray, c: np.ndarray):
+def _triangle_terms(a: npt.NDArray[Any], b: npt.NDArray[Any], c: npt.NDArray[Any]) -> Any:
     """Twice the signed area of triangles (a, b, c) (..., 2 each) and the sum
     of their squared sides, with their gradients with respect to a, b, c."""
     ab, ac = b - a, c - a
@@ -488,8 +499,8 @@ def _triangle_terms(a: np.ndarray, b: np.ndarray, c: np.ndarray):
     return cross, squares, d_cross, d_squares
 
 
-def _shape_terms(x: np.ndarray, PL: float, TH: float,
-                 margins: Tuple[float, float, float, float]) -> Tuple[np.ndarray, np.ndarray]:
+def _shape_terms(x: npt.NDArray[Any], PL: float, TH: float,
+                 margins: Tuple[float, float, float, float]) -> Tuple[npt.NDArray[Any], npt.NDArray[Any]]:
     """Constraints 2-26 of the truss problem (above chord, x step,
     clearance, shape) in double precision at the node factors x (..., 12),
     and their derivatives (..., 25, 12). Triangle t is the tip's (nodes 2,

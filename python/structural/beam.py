@@ -9,49 +9,47 @@ every number comes from the compiled library.
 >>> r = structural.beam.evaluate([60, 55, 50, 45, 40], [3, 3, 3, 3, 3])
 >>> float(r.volume)
 75000.0
+>>> r.constraints.shape
+(21,)
+
+The model's constants come from the library: SEGMENTS (5), CONSTRAINTS (21),
+SEGMENT_LENGTH, TIP_LOAD, MODULUS, ALLOWABLE_STRESS, ALLOWABLE_DEFLECTION,
+DESIGN_VALUES (10, the values derivatives differentiates by), and
+DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
+Result and Derivatives structs as NumPy structured dtypes (the records
+evaluate and derivatives fill; DESIGN_DTYPE lays out files of raw Design
+structs).
 """
+from __future__ import annotations
+
 import dataclasses
+from typing import Optional
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _models
-from ._batch import (BatchResult, Member, allocate, batch_rows, layout_dtype, real_array,
-                     thread_count)
+from ._batch import BatchResult, Member, allocate, batch_rows, convert, thread_count
+from ._models.beam import *  # noqa: F401,F403  the constants listed above
 
 _beam = _models.beam
-
-SEGMENTS = _beam.SEGMENTS
-CONSTRAINTS = _beam.CONSTRAINTS
-SEGMENT_LENGTH = _beam.SEGMENT_LENGTH
-TIP_LOAD = _beam.TIP_LOAD
-MODULUS = _beam.MODULUS
-ALLOWABLE_STRESS = _beam.ALLOWABLE_STRESS
-ALLOWABLE_DEFLECTION = _beam.ALLOWABLE_DEFLECTION
-
-#: The library's Design and Result structs as NumPy structured dtypes: the
-#: records evaluate fills are RESULT_DTYPE's; DESIGN_DTYPE lays out files of
-#: raw Design structs.
-DESIGN_DTYPE = _beam.DESIGN_DTYPE
-RESULT_DTYPE = _beam.RESULT_DTYPE
 
 #: What each of the 21 constraints measures, in the order of `constraints`.
 #: stress and deflection are normalised (value over its limit, minus 1); the
 #: others are in length units. A value is zero or negative when met.
-CONSTRAINT_NAMES = (
+CONSTRAINT_NAMES: tuple[str, ...] = (
     tuple(f"stress {k}" for k in range(1, 6)) + ("tip deflection",)
     + tuple(f"height - 20 width {k}" for k in range(1, 6))
     + tuple(f"1 - width {k}" for k in range(1, 6))
     + tuple(f"5 - height {k}" for k in range(1, 6)))
 
-#: The records derivatives fills: the library's Derivatives struct.
-DERIVATIVES_DTYPE = layout_dtype(_beam.DERIVATIVES_FIELDS, _beam.DERIVATIVES_SIZE)
 
 # About 1 ms of model work: fewer designs than this per thread and starting
 # the thread costs more than it saves.
 _DESIGNS_PER_THREAD = 16384
 # The derivatives cost about twice an evaluation.
 _DERIVATIVES_PER_THREAD = _DESIGNS_PER_THREAD // 2
-_MEMBERS = (Member("heights", (SEGMENTS,)), Member("widths", (SEGMENTS,)))
+_MEMBERS = (Member("heights", (_beam.SEGMENTS,)), Member("widths", (_beam.SEGMENTS,)))
 
 
 class BeamResult(BatchResult):
@@ -62,6 +60,8 @@ class BeamResult(BatchResult):
     """
     _fields = ("volume", "constraints")
     __slots__ = ()
+    volume: npt.NDArray[np.float32]
+    constraints: npt.NDArray[np.float32]
 
 
 class BeamDerivatives(BatchResult):
@@ -75,42 +75,56 @@ class BeamDerivatives(BatchResult):
     """
     _fields = ("volume", "constraints", "d_volume", "d_constraints")
     __slots__ = ()
+    volume: npt.NDArray[np.float64]
+    constraints: npt.NDArray[np.float64]
+    d_volume: npt.NDArray[np.float64]
+    d_constraints: npt.NDArray[np.float64]
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, init=False)
 class Design:
     """One beam design, or a batch of them: heights and widths of segments 1
-    to 5 from the clamped end, as single-precision arrays of shape (..., 5)."""
-    heights: np.ndarray
-    widths: np.ndarray
+    to 5 from the clamped end, as single-precision arrays of shape (..., 5),
+    converted and checked as evaluate does."""
+    heights: npt.NDArray[np.float32]
+    widths: npt.NDArray[np.float32]
 
-    def __post_init__(self):
-        for member in _MEMBERS:
-            value = real_array(getattr(self, member.name), member).astype(np.float32)
-            object.__setattr__(self, member.name, value)
+    def __init__(self, heights: npt.ArrayLike, widths: npt.ArrayLike) -> None:
+        for member, value in zip(_MEMBERS, (heights, widths)):
+            object.__setattr__(self, member.name, convert(value, member))
 
-    def evaluate(self, threads=None):
+    def evaluate(self, threads: Optional[int] = None) -> BeamResult:
         return evaluate(self.heights, self.widths, threads=threads)
 
 
-def evaluate(heights, widths, threads=None):
+def evaluate(heights: npt.ArrayLike, widths: npt.ArrayLike,
+             threads: Optional[int] = None) -> BeamResult:
     """Evaluates the beam for every design of a batch.
 
     heights, widths: array-likes of shape (5,) or (..., 5), broadcast against
-    each other; converted to single precision as stepspan reads them.
+    each other; converted to single precision as stepspan reads them. NaN
+    and infinities are taken as they are; a finite value beyond single
+    precision (above about 3.4028235e38 in size) is refused with a
+    ValueError, as stepspan refuses it (status 64).
     threads: None for one thread on small batches and up to one per core on
-    large ones; 0 for one per core; else the number of threads.
+    large ones; 0 for one per core; else the number of threads, of which a
+    batch uses no more than it has designs. A count of threads this process
+    cannot start is refused with a ValueError.
 
     Returns a BeamResult with volume of shape (...) and constraints of shape
     (..., 21), float32. The interpreter lock is released while the library
-    works."""
+    works; Ctrl-C (KeyboardInterrupt) stops a long batch within a few
+    hundredths of a second, leaving no thread at work.
+
+    Raises ValueError or TypeError naming the argument that is refused."""
     shape, (h, w) = batch_rows(_MEMBERS, (heights, widths))
-    results, records = allocate(RESULT_DTYPE, shape)
+    results, records = allocate(_beam.RESULT_DTYPE, shape)
     _beam.evaluate(h, w, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return BeamResult._from_records(records)
 
 
-def derivatives(heights, widths, threads=None):
+def derivatives(heights: npt.ArrayLike, widths: npt.ArrayLike,
+                threads: Optional[int] = None) -> BeamDerivatives:
     """The beam in double precision and its exact first derivatives, for
     every design of a batch: the same formulas as evaluate in the same order,
     without its rounding to single precision, so that the values are smooth
@@ -120,12 +134,16 @@ def derivatives(heights, widths, threads=None):
     other real types are converted to it). threads: as for evaluate.
 
     Returns a BeamDerivatives over the batch shape. The interpreter lock is
-    released while the library works."""
+    released while the library works, and Ctrl-C stops a long batch, as for
+    evaluate. Raises ValueError or TypeError naming the argument that is
+    refused (a finite value beyond double precision among them)."""
     shape, (h, w) = batch_rows(_MEMBERS, (heights, widths), np.dtype(np.float64))
-    results, records = allocate(DERIVATIVES_DTYPE, shape)
+    results, records = allocate(_beam.DERIVATIVES_DTYPE, shape)
     _beam.derivatives(h, w, results,
                       thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
     return BeamDerivatives._from_records(records)
 
 
-from ._problems import BeamProblem as Problem  # noqa: E402  (the problem needs this module's names)
+from ._problems import BeamProblem  # noqa: E402  (the problem needs this module's names)
+
+Problem = BeamProblem

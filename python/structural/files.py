@@ -16,14 +16,21 @@ decimals in BeamOut.txt, seven significant digits in weight.out and
 barradii.out, five decimals in trussplot.out). A field of asterisks (a value
 too wide for it) reads as NaN.
 """
+from __future__ import annotations
+
 import os
 import pathlib
 import shutil
 import subprocess
+from typing import Any, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import beam, truss
+
+# A folder or file: a path or its text.
+_Path = Union[str, "os.PathLike[str]"]
 
 BEAM_INPUT = "BeamIn.txt"
 BEAM_OUTPUT = "BeamOut.txt"
@@ -34,11 +41,6 @@ TRUSS_OUTPUTS = ("weight.out", "trussplot.out", "barradii.out")
 # one found beside the package and of the search path.
 PROGRAM_VARIABLES = {"stepspan": "STRUCTURAL_STEPSPAN", "latticemass": "STRUCTURAL_LATTICEMASS"}
 
-# Truss node at each point of the plot path (trussplot.out, Result.outline).
-OUTLINE_NODES = np.array([3, 1, 2, 3, 5, 2, 4, 5, 7, 4, 6, 7, 9, 6, 8, 9, 11, 8, 10, 11,
-                          13, 10, 12, 13, 15, 12, 14, 15], dtype=np.int32)
-OUTLINE_NODES.flags.writeable = False
-
 
 class ProgramError(RuntimeError):
     """A program run that did not end with status 0 and silent output: its
@@ -46,7 +48,7 @@ class ProgramError(RuntimeError):
     the signal number when a signal ended it), `message` the program's error
     line ("" when it printed none)."""
 
-    def __init__(self, program, folder, status, message):
+    def __init__(self, program: _Path, folder: _Path, status: int, message: str) -> None:
         self.program = str(program)
         self.folder = str(folder)
         self.status = status
@@ -59,7 +61,7 @@ class ResultFileError(ValueError):
     """A result file that does not hold what the program writes."""
 
 
-def _real_text(value, name):
+def _real_text(value: Any, name: str) -> str:
     """The shortest decimal that reads back as the single-precision `value`."""
     value = np.float32(value)
     if not np.isfinite(value):
@@ -74,7 +76,7 @@ def _real_text(value, name):
 _MEMBER_NDIM = {"heights": 1, "widths": 1, "nodes": 2, "panel_length": 0, "height": 0, "loads": 1}
 
 
-def _single(design, kind):
+def _single(design: Any, kind: Any) -> Any:
     """`design` (a Design, or anything with its members) as a Design of one."""
     if not isinstance(design, kind.Design):
         members = [f.name for f in kind.Design.__dataclass_fields__.values()]
@@ -85,7 +87,7 @@ def _single(design, kind):
     return design
 
 
-def write_beam_input(design, folder):
+def write_beam_input(design: Any, folder: _Path) -> pathlib.Path:
     """Writes BeamIn.txt for a structural.beam.Design into `folder`: the count
     10, then the five heights and the five widths, one labelled value a line.
     Returns the file's path."""
@@ -115,7 +117,7 @@ Written by structural.files.
 DESIGN NODES: label, x factor, y factor"""
 
 
-def write_truss_input(design, folder):
+def write_truss_input(design: Any, folder: _Path) -> pathlib.Path:
     """Writes weight.inp for a structural.truss.Design into `folder`, laid out
     as examples/truss/weight.inp: node lines 15-20, panel length on line 24,
     height on line 26, load lines 35-41. Returns the file's path."""
@@ -133,7 +135,7 @@ def write_truss_input(design, folder):
     return path
 
 
-def _records(path, count):
+def _records(path: _Path, count: int) -> list[str]:
     """The records of a result file, which must number `count`."""
     try:
         records = pathlib.Path(path).read_bytes().decode("ascii").split("\r\n")
@@ -145,7 +147,7 @@ def _records(path, count):
     return records[:-1]
 
 
-def _real(text, path, record):
+def _real(text: str, path: _Path, record: int) -> np.float32:
     """A real field or free-form item as written: fixed or exponent form, NaN,
     Infinity or -Infinity; asterisks (a value too wide for its field) read as
     NaN."""
@@ -158,14 +160,14 @@ def _real(text, path, record):
         raise ResultFileError(f"{path}, record {record}: {text!r} is not a real") from None
 
 
-def _items(record, path, number, labels):
+def _items(record: str, path: _Path, number: int, labels: str) -> list[str]:
     """The items after the leading texts `labels` of a free-form record."""
     if not record.startswith(" " + labels):
         raise ResultFileError(f"{path}, record {number}: expected {labels!r}, got {record!r}")
     return record[1 + len(labels):].split()
 
 
-def read_beam_output(folder):
+def read_beam_output(folder: _Path) -> beam.BeamResult:
     """Reads BeamOut.txt from `folder` into a BeamResult of one design."""
     path = pathlib.Path(folder) / BEAM_OUTPUT
     records = _records(path, 22)
@@ -176,7 +178,8 @@ def read_beam_output(folder):
     return beam.BeamResult((), volume=values[0].reshape(()), constraints=values[1:])
 
 
-def _numbered(records, first, path, reals):
+def _numbered(records: list[str], first: int, path: _Path, reals: int
+              ) -> npt.NDArray[np.float32]:
     """Rows of reals after the bar or angle number of consecutive free-form
     records starting at record `first` (1-based), the numbers 1, 2, ..."""
     rows = []
@@ -189,7 +192,7 @@ def _numbered(records, first, path, reals):
     return np.array(rows, dtype=np.float32)
 
 
-def read_weight_out(path):
+def read_weight_out(path: _Path) -> dict[str, Any]:
     """weight.out as a dict of weight, angles, min_length, max_length, forces,
     radii and lengths."""
     r = _records(path, 72)
@@ -198,7 +201,7 @@ def read_weight_out(path):
         if r[number - 1] != text:
             raise ResultFileError(f"{path}, record {number}: expected {text!r}, got {r[number - 1]!r}")
 
-    def scalar(number, label):
+    def scalar(number: int, label: str) -> np.float32:
         items = _items(r[number - 1], path, number, label)
         if len(items) != 1:
             raise ResultFileError(f"{path}, record {number}: expected one real after {label!r}")
@@ -212,7 +215,7 @@ def read_weight_out(path):
                 radii=radii[:, 0], lengths=radii[:, 1])
 
 
-def read_trussplot_out(path):
+def read_trussplot_out(path: _Path) -> npt.NDArray[np.float32]:
     """trussplot.out's 28 points as an array of shape (28, 2)."""
     r = _records(path, 30)
     if r[0] != " XY COORDINATES OF TRUSS PLOTTING":
@@ -225,7 +228,7 @@ def read_trussplot_out(path):
     return np.array(points, dtype=np.float32)
 
 
-def read_barradii_out(path):
+def read_barradii_out(path: _Path) -> npt.NDArray[np.float32]:
     """barradii.out as an array of shape (27, 2): radius and length per bar."""
     return _numbered(_records(path, 27), 1, path, 2)
 
@@ -237,7 +240,7 @@ class _FreeFormLines:
     slash ending it, r*value repeating a value and an empty item (two
     commas, or r*) leaving a value as it was."""
 
-    def __init__(self, path):
+    def __init__(self, path: _Path) -> None:
         self.path = pathlib.Path(path)
         try:
             self.lines = self.path.read_bytes().decode("ascii").splitlines()
@@ -245,17 +248,17 @@ class _FreeFormLines:
             raise ValueError(f"{self.path}: not a text file of the programs") from None
         self.next = 0
 
-    def skip(self, count):
+    def skip(self, count: int) -> None:
         self.next += count
 
-    def _line(self):
+    def _line(self) -> str:
         if self.next >= len(self.lines):
             raise ValueError(f"{self.path}: ends after record {len(self.lines)}, "
                              f"before the values of record {self.next + 1}")
         self.next += 1
         return self.lines[self.next - 1]
 
-    def read(self, kinds, values):
+    def read(self, kinds: Sequence[type], values: Sequence[Any]) -> list[Any]:
         """Fills values[i] (kinds[i] int or float) in turn; returns values."""
         values, i = list(values), 0
         while i < len(kinds):
@@ -263,9 +266,9 @@ class _FreeFormLines:
             text = line.split("/", 1)[0]
             ended = "/" in line
             for item in _free_form_items(text):
-                count, _, value = item.rpartition("*") if "*" in item else ("1", "", item)
+                repeat, _, value = item.rpartition("*") if "*" in item else ("1", "", item)
                 try:
-                    count = int(count)
+                    count = int(repeat)
                 except ValueError:
                     raise ValueError(f"{self.path}, record {number}: {item!r} is not a value") from None
                 for _ in range(count):
@@ -279,7 +282,7 @@ class _FreeFormLines:
         return values
 
 
-def _free_form_items(text):
+def _free_form_items(text: str) -> list[str]:
     """The items of a record: separated by blanks, or by a comma with blanks
     around it; two commas in a row hold an empty item."""
     items, item, comma = [], "", False
@@ -297,7 +300,7 @@ def _free_form_items(text):
     return items
 
 
-def _free_form_value(text, kind, path, number):
+def _free_form_value(text: str, kind: type, path: _Path, number: int) -> Any:
     try:
         if kind is int:
             return int(text)
@@ -307,7 +310,7 @@ def _free_form_value(text, kind, path, number):
                          + ("an integer" if kind is int else "a real")) from None
 
 
-def read_truss_input(folder: "os.PathLike[str] | str") -> "truss.Design":
+def read_truss_input(folder: _Path) -> truss.Design:
     """Reads weight.inp from `folder` as latticemass reads it (lines 1-14,
     21-23, 25 and 27-34 skipped, the others free-form: a node line's label,
     x and y factor, the panel length, the truss height, a load line's label
@@ -334,7 +337,7 @@ RECOMPUTED = ("node_positions", "guards", "kinds", "reference_radius", "inner_ra
               "bar_weights", "equilibrium_residual", "sound")
 
 
-def read_truss_output(folder: "os.PathLike[str] | str", design=None) -> "truss.TrussResult":
+def read_truss_output(folder: _Path, design: Any = None) -> truss.TrussResult:
     """Reads weight.out, trussplot.out and barradii.out from `folder` into a
     TrussResult of one design. The members the files do not hold (RECOMPUTED:
     node_positions, guards, kinds, reference_radius, inner_radii,
@@ -356,7 +359,7 @@ def read_truss_output(folder: "os.PathLike[str] | str", design=None) -> "truss.T
                              **{k: np.asarray(v, dtype=np.float32) for k, v in weight.items()})
 
 
-def find_program(name):
+def find_program(name: str) -> pathlib.Path:
     """The program `name` ("stepspan" or "latticemass"): the path in its
     environment variable (STRUCTURAL_STEPSPAN, STRUCTURAL_LATTICEMASS), else
     the one built or installed with this package, else the one on PATH."""
@@ -377,7 +380,7 @@ def find_program(name):
     return pathlib.Path(found)
 
 
-def _run(name, program, folder, timeout):
+def _run(name: str, program: Optional[_Path], folder: _Path, timeout: Optional[float]) -> None:
     program = find_program(name) if program is None else pathlib.Path(program)
     completed = subprocess.run([os.fspath(program)], cwd=folder, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -388,7 +391,8 @@ def _run(name, program, folder, timeout):
         raise ProgramError(program, folder, completed.returncode, message)
 
 
-def run_stepspan(design, folder, program=None, timeout=None):
+def run_stepspan(design: Any, folder: _Path, program: Optional[_Path] = None,
+                 timeout: Optional[float] = None) -> beam.BeamResult:
     """Writes BeamIn.txt for `design` into `folder` (made if missing), runs
     stepspan there and returns BeamOut.txt as a BeamResult. Raises
     ProgramError (exit status and error line) when the run fails."""
@@ -399,7 +403,8 @@ def run_stepspan(design, folder, program=None, timeout=None):
     return read_beam_output(folder)
 
 
-def run_latticemass(design, folder, program=None, timeout=None):
+def run_latticemass(design: Any, folder: _Path, program: Optional[_Path] = None,
+                    timeout: Optional[float] = None) -> truss.TrussResult:
     """Writes weight.inp for `design` into `folder` (made if missing), runs
     latticemass there and returns its result files as a TrussResult (see
     read_truss_output). Raises ProgramError (exit status and error line) when

@@ -6,12 +6,17 @@ the bar table; beam(design, result) draws the five segments in elevation and
 plan. Both return the matplotlib objects they made, so that a caller can
 restyle or save them (picture.figure.savefig(...)).
 """
+from __future__ import annotations
+
 import dataclasses
+from typing import Any, Callable, Optional
 
 import numpy as np
+import numpy.typing as npt
 
 from . import beam as _beam
 from . import truss as _truss
+from ._batch import BatchResult
 
 #: The colours of the scales: compression and tension at the ends of the
 #: truss's force scale; the beam's slack, at-the-limit and exceeded colours.
@@ -35,16 +40,16 @@ class TrussPicture:
     first to its second end node, `widths` the equivalent diameters (m) its
     line width stands for, `labels` the bar labels (Annotation; bar numbers
     and force values) in bar order."""
-    figure: object
-    ax: object
-    bars: list
-    supports: list  # Line2D markers: the pinned node, the roller node
-    loads: list  # one arrow (Annotation) per non-zero load, from its node, in load order
-    legend: object
-    bar_labels: list
-    node_labels: list
-    colorbar: object = None
-    widths: object = None
+    figure: Any  # matplotlib's objects: Figure, Axes, Line2D, Annotation, Legend, Colorbar
+    ax: Any
+    bars: list[Any]
+    supports: list[Any]  # Line2D markers: the pinned node, the roller node
+    loads: list[Any]  # one arrow (Annotation) per non-zero load, from its node, in load order
+    legend: Any
+    bar_labels: list[Any]
+    node_labels: list[Any]
+    colorbar: Any = None
+    widths: Optional[npt.NDArray[np.float64]] = None
 
 
 @dataclasses.dataclass
@@ -53,27 +58,27 @@ class BeamPicture:
     (Rectangle patches) of segment k + 1 in the two views; `deflection` the
     deflected axis (Line2D); `constraints` the bars (Rectangle patches) of
     the 21 constraints in the order of CONSTRAINT_NAMES."""
-    figure: object
-    ax: object  # the elevation's axes
-    elevation: list
-    plan: list
-    colorbar: object
-    load: object  # the tip load's arrow
-    plan_ax: object = None
-    deflection_ax: object = None
-    deflection: object = None
-    constraints_ax: object = None
-    constraints: list = None
+    figure: Any  # matplotlib's objects: Figure, Axes, Rectangle, Colorbar, Annotation, Line2D
+    ax: Any  # the elevation's axes
+    elevation: list[Any]
+    plan: list[Any]
+    colorbar: Any
+    load: Any  # the tip load's arrow
+    plan_ax: Any = None
+    deflection_ax: Any = None
+    deflection: Any = None
+    constraints_ax: Any = None
+    constraints: Optional[list[Any]] = None
 
 
-def _axes(ax, size):
+def _axes(ax: Any, size: tuple[float, float]) -> Any:
     if ax is not None:
         return ax
     import matplotlib.pyplot as plt
     return plt.subplots(figsize=size, layout="constrained")[1]
 
 
-def _one(result, kind):
+def _one(result: Any, kind: type[BatchResult]) -> None:
     if not isinstance(result, kind):
         raise TypeError(f"result must be a {kind.__name__}, got {type(result).__name__}")
     if result.shape != ():
@@ -81,23 +86,23 @@ def _one(result, kind):
                          f"{result.shape} (index it first, e.g. result[i])")
 
 
-def force_colour(force):
+def force_colour(force: float) -> str:
     """The colour of a bar carrying `force` by its sign alone."""
     return COMPRESSION if force > 0 else TENSION if force < 0 else NO_FORCE
 
 
-def bar_areas(result: "_truss.TrussResult") -> np.ndarray:
+def bar_areas(result: _truss.TrussResult) -> npt.NDArray[np.float64]:
     """Cross-section area of each bar of a TrussResult of one design, m²: a
     rod's pi r², a tube's wall pi (2 a t + t²) from its inner radius a
     (inner_radii)."""
     radii = np.asarray(result.radii, dtype=np.float64)
-    tube = np.asarray(result.kinds) == int(_truss.BarKind.tube)
+    tube = np.asarray(result.kinds) == int(_truss.BarKind["tube"])
     inner = np.asarray(result.inner_radii, dtype=np.float64)
     t = float(_truss.TUBE_WALL)
     return np.where(tube, np.pi * (2 * inner * t + t * t), np.pi * radii ** 2)
 
 
-def _force_scale(values):
+def _force_scale(values: npt.NDArray[np.float64]) -> tuple[Any, Any]:
     from matplotlib import colors
     finite = np.abs(values[np.isfinite(values)])
     top = float(finite.max()) if len(finite) and finite.max() > 0 else 1.0
@@ -106,7 +111,8 @@ def _force_scale(values):
     return colors.Normalize(-top, top), cmap
 
 
-def truss(design, result, ax=None, bar_numbers: bool = False, node_numbers: bool = False,
+def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax: Any = None,
+          bar_numbers: bool = False, node_numbers: bool = False,
           forces: bool = False, colour: str = "force") -> TrussPicture:
     """Draws the truss of `result` (a TrussResult of one design): each bar
     from its end nodes' positions, as wide as its cross-section (the
@@ -223,7 +229,8 @@ def truss(design, result, ax=None, bar_numbers: bool = False, node_numbers: bool
                         colorbar, diameters)
 
 
-def _separate(ax, labels, positions, passes=40):
+def _separate(ax: Any, labels: list[Any], positions: npt.NDArray[np.float64],
+              passes: int = 40) -> None:
     """Moves labels (annotations in offset points) apart until their boxes
     do not overlap: in each pass, the second of each overlapping pair steps
     away from the first, perpendicular to the line between their centres."""
@@ -259,7 +266,7 @@ def _separate(ax, labels, positions, passes=40):
             return
 
 
-def _constraint_scale():
+def _constraint_scale() -> tuple[Any, Any, Callable[[float], Any]]:
     """The beam's diverging scale of a dimensionless constraint g, 0 at the
     limit: (norm, cmap, colour) with colour(g) the colour of one value. Met
     (g <= 0) in one blue, paler the more slack, clipped at g = -1, dark at
@@ -273,7 +280,7 @@ def _constraint_scale():
     cmap = colors.ListedColormap(np.vstack([met(steps), exceeded(steps)]), "constraint")
     cmap = cmap.with_extremes(bad=NO_VALUE, under=met(0.0), over=FAR_EXCEEDED)
 
-    def colour(g):
+    def colour(g: float) -> Any:
         if np.isnan(g):
             return colors.to_rgba(NO_VALUE)
         if g <= 0:
@@ -282,13 +289,14 @@ def _constraint_scale():
     return colors.Normalize(-1.0, 1.0), cmap, colour
 
 
-def _ink(colour):
+def _ink(colour: Any) -> str:
     """Black or white, whichever reads on `colour`."""
     r, g, b = colour[:3]
     return "k" if 0.299 * r + 0.587 * g + 0.114 * b > 0.5 else "w"
 
 
-def _deflection(heights, widths):
+def _deflection(heights: npt.NDArray[np.float64], widths: npt.NDArray[np.float64]
+                ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """Deflection and slope at x = 0, 100, ..., 500 of the beam, from the
     formulas of docs/models.md in double precision (for the picture)."""
     P, E, L = float(_beam.TIP_LOAD), float(_beam.MODULUS), float(_beam.SEGMENT_LENGTH)
@@ -303,7 +311,8 @@ def _deflection(heights, widths):
     return np.array(y), np.array(theta)
 
 
-def beam(design, result, figure=None, tolerance: float = 1e-6) -> BeamPicture:
+def beam(design: _beam.Design, result: _beam.BeamResult, figure: Any = None,
+         tolerance: float = 1e-6) -> BeamPicture:
     """Draws the beam of `design` (a structural.beam.Design of one) and its
     result (a BeamResult of one design) in four views: the elevation to
     scale (heights), the plan (widths, on their own vertical scale so that
@@ -375,7 +384,7 @@ def beam(design, result, figure=None, tolerance: float = 1e-6) -> BeamPicture:
     y, theta = _deflection(heights, widths)
     allowed = float(_beam.ALLOWABLE_DEFLECTION)
     xs, ys = [], []
-    quiet = np.errstate(invalid="ignore", over="ignore")
+    quiet: Any = np.errstate(invalid="ignore", over="ignore")
     quiet.__enter__()
     for k in range(_beam.SEGMENTS):  # cubic between the segment ends
         s = np.linspace(0, 1, 21)

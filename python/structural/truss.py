@@ -7,84 +7,73 @@ truss height. `evaluate` gives the values latticemass writes to weight.out,
 trussplot.out and barradii.out for the same design, bit for bit: every number
 comes from the compiled library. Units are metres, newtons, pascals and
 kilograms; forces are positive in compression.
+
+>>> import structural
+>>> r = structural.truss.evaluate(structural.truss.EXAMPLE_NODES)
+>>> r.forces.shape, r.guards == 0
+((27,), True)
+
+The model's constants and tables come from the library: NODES (15),
+BARS_COUNT (27), DESIGN_NODES_COUNT (6), LOADS (7), ANGLES_COUNT (6),
+OUTLINE_POINTS (28); read-only int32 tables of 1-based node and bar numbers:
+BARS (27 x 2, the first and second end node of bars 1 to 27), DESIGN_NODES
+(the truss nodes of design nodes 1 to 6), LOADED_NODES (the nodes of loads 1
+to 7, load 1 at the free tip), SUPPORTS (PINNED_NODE 14, held in x and y;
+ROLLER_NODE 15, held in x only), ANGLE_BARS (the bars whose angles `angles`
+gives: the tip bar and the diagonals of panels 1 to 5), OUTLINE_NODES (the
+node at each point of the plot path); the material and section data
+ALLOWABLE_STRESS, MODULUS, DENSITY, TUBE_WALL and MIN_RADIUS_FRACTION;
+DESIGN_VALUES (21, the values derivatives differentiates by); and
+DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
+Result and Derivatives structs as NumPy structured dtypes.
 """
+from __future__ import annotations
+
 import dataclasses
 import enum
+from typing import Optional
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _models
-from ._batch import (BatchResult, Member, allocate, batch_rows, layout_dtype, real_array,
-                     thread_count)
+from ._batch import BatchResult, Member, allocate, batch_rows, convert, thread_count
+from ._models.truss import *  # noqa: F401,F403  the constants and tables listed above
 
 _truss = _models.truss
-
-NODES = _truss.NODES
-BARS_COUNT = _truss.BARS_COUNT
-DESIGN_NODES_COUNT = _truss.DESIGN_NODES_COUNT
-LOADS = _truss.LOADS
-ANGLES_COUNT = _truss.ANGLES_COUNT
-OUTLINE_POINTS = _truss.OUTLINE_POINTS
-
-
-def _table(values, dtype=np.int32):
-    table = np.array(values, dtype=dtype)
-    table.flags.writeable = False
-    return table
-
-
-#: First and second end node of bars 1 to 27 (1-based node numbers), 27 x 2.
-BARS = _table(_truss.BARS)
-#: Truss nodes of design nodes 1 to 6.
-DESIGN_NODES = _table(_truss.DESIGN_NODES)
-#: Nodes carrying loads 1 to 7 (load 1 at the free tip).
-LOADED_NODES = _table(_truss.LOADED_NODES)
-#: Supports on the wall: node 14 held in x and y, node 15 in x only.
-PINNED_NODE = _truss.PINNED_NODE
-ROLLER_NODE = _truss.ROLLER_NODE
-SUPPORTS = _table(_truss.SUPPORTS)
-#: Bars whose angles `angles` gives: the tip bar and the diagonals of panels 1-5.
-ANGLE_BARS = _table(_truss.ANGLE_BARS)
-
-ALLOWABLE_STRESS = _truss.ALLOWABLE_STRESS
-MODULUS = _truss.MODULUS
-DENSITY = _truss.DENSITY
-TUBE_WALL = _truss.TUBE_WALL
-MIN_RADIUS_FRACTION = _truss.MIN_RADIUS_FRACTION
 
 #: The guards of the analysis that acted on a design, as flags of `guards`:
 #: where a degenerate shape would divide by zero or take the root of a
 #: negative number, the analysis put a fixed value in and went on.
-Guard = enum.IntFlag("Guard", _truss.GUARDS, module=__name__)
+Guard = enum.IntFlag("Guard", _truss.GUARDS, module=__name__)  # type: ignore[misc]
 Guard.__doc__ = "Flags of TrussResult.guards (0: no guard acted)."
 ALL_GUARDS = Guard(_truss.ALL_GUARDS)
 
 #: How a bar was sized: a solid rod, or a thin-walled tube whose reported
 #: radius is the reference radius.
-BarKind = enum.IntEnum("BarKind", _truss.BAR_KINDS, module=__name__)
+BarKind = enum.IntEnum("BarKind", _truss.BAR_KINDS, module=__name__)  # type: ignore[misc]
+
+
+def _table(values: object) -> npt.NDArray[np.float32]:
+    table = np.array(values, dtype=np.float32)
+    table.flags.writeable = False
+    return table
+
 
 #: The design of examples/truss/weight.inp: x and y factors of the design
 #: nodes, panel length 1 m, height 1 m, seven loads of -5000 N.
 EXAMPLE_NODES = _table([[6.5, 0.30], [5.5, 0.42], [4.5, 0.54], [3.5, 0.66], [2.5, 0.78],
-                        [1.5, 0.90]], np.float32)
-EXAMPLE_LOADS = _table([-5000.0] * LOADS, np.float32)
+                        [1.5, 0.90]])
+EXAMPLE_LOADS = _table([-5000.0] * _truss.LOADS)
 
-#: The library's Design and Result structs as NumPy structured dtypes: the
-#: records evaluate fills are RESULT_DTYPE's; DESIGN_DTYPE lays out files of
-#: raw Design structs.
-DESIGN_DTYPE = _truss.DESIGN_DTYPE
-RESULT_DTYPE = _truss.RESULT_DTYPE
-
-#: The records derivatives fills: the library's Derivatives struct.
-DERIVATIVES_DTYPE = layout_dtype(_truss.DERIVATIVES_FIELDS, _truss.DERIVATIVES_SIZE)
 
 # About 1 ms of model work per thread: fewer designs and starting the thread
 # costs more than it saves.
 _DESIGNS_PER_THREAD = 512
 # The derivatives cost about five evaluations.
 _DERIVATIVES_PER_THREAD = _DESIGNS_PER_THREAD // 5
-_MEMBERS = (Member("nodes", (DESIGN_NODES_COUNT, 2)), Member("panel_length", ()),
-            Member("height", ()), Member("loads", (LOADS,)))
+_MEMBERS = (Member("nodes", (_truss.DESIGN_NODES_COUNT, 2)), Member("panel_length", ()),
+            Member("height", ()), Member("loads", (_truss.LOADS,)))
 
 
 class TrussResult(BatchResult):
@@ -119,6 +108,22 @@ class TrussResult(BatchResult):
                "reference_radius", "inner_radii", "bar_weights", "equilibrium_residual",
                "sound")
     __slots__ = ()
+    weight: npt.NDArray[np.float32]
+    angles: npt.NDArray[np.float32]
+    min_length: npt.NDArray[np.float32]
+    max_length: npt.NDArray[np.float32]
+    forces: npt.NDArray[np.float32]
+    radii: npt.NDArray[np.float32]
+    lengths: npt.NDArray[np.float32]
+    node_positions: npt.NDArray[np.float32]
+    outline: npt.NDArray[np.float32]
+    guards: npt.NDArray[np.uint32]
+    kinds: npt.NDArray[np.uint8]
+    reference_radius: npt.NDArray[np.float32]
+    inner_radii: npt.NDArray[np.float32]
+    bar_weights: npt.NDArray[np.float32]
+    equilibrium_residual: npt.NDArray[np.float32]
+    sound: npt.NDArray[np.bool_]
 
 
 class TrussDerivatives(BatchResult):
@@ -139,48 +144,76 @@ class TrussDerivatives(BatchResult):
                "guards", "d_weight", "d_angles", "d_min_length", "d_max_length", "d_forces",
                "d_radii", "d_lengths")
     __slots__ = ()
+    weight: npt.NDArray[np.float64]
+    angles: npt.NDArray[np.float64]
+    min_length: npt.NDArray[np.float64]
+    max_length: npt.NDArray[np.float64]
+    forces: npt.NDArray[np.float64]
+    radii: npt.NDArray[np.float64]
+    lengths: npt.NDArray[np.float64]
+    guards: npt.NDArray[np.uint32]
+    d_weight: npt.NDArray[np.float64]
+    d_angles: npt.NDArray[np.float64]
+    d_min_length: npt.NDArray[np.float64]
+    d_max_length: npt.NDArray[np.float64]
+    d_forces: npt.NDArray[np.float64]
+    d_radii: npt.NDArray[np.float64]
+    d_lengths: npt.NDArray[np.float64]
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, init=False)
 class Design:
     """One truss design as weight.inp holds it, or a batch of them: nodes of
     shape (..., 6, 2) (x and y factors of design nodes 1 to 6), panel length
-    and height (m), loads of shape (..., 7) (N along y, load 1 at the tip)."""
-    nodes: np.ndarray
-    panel_length: np.ndarray = np.float32(1.0)
-    height: np.ndarray = np.float32(1.0)
-    loads: np.ndarray = dataclasses.field(default_factory=lambda: EXAMPLE_LOADS)
+    and height (m), loads of shape (..., 7) (N along y, load 1 at the tip);
+    single-precision arrays, converted and checked as evaluate does."""
+    nodes: npt.NDArray[np.float32]
+    panel_length: npt.NDArray[np.float32]
+    height: npt.NDArray[np.float32]
+    loads: npt.NDArray[np.float32]
 
-    def __post_init__(self):
-        for member in _MEMBERS:
-            value = real_array(getattr(self, member.name), member).astype(np.float32)
-            object.__setattr__(self, member.name, value)
+    def __init__(self, nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
+                 height: npt.ArrayLike = 1.0, loads: npt.ArrayLike = EXAMPLE_LOADS) -> None:
+        for member, value in zip(_MEMBERS, (nodes, panel_length, height, loads)):
+            object.__setattr__(self, member.name, convert(value, member))
 
-    def evaluate(self, threads=None):
+    def evaluate(self, threads: Optional[int] = None) -> TrussResult:
         return evaluate(self.nodes, self.panel_length, self.height, self.loads,
                         threads=threads)
 
 
-def evaluate(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=None):
+def evaluate(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
+             height: npt.ArrayLike = 1.0, loads: npt.ArrayLike = EXAMPLE_LOADS,
+             threads: Optional[int] = None) -> TrussResult:
     """Evaluates the truss for every design of a batch.
 
     nodes: array-like of shape (6, 2) or (..., 6, 2), the x and y factors of
     design nodes 1 to 6; panel_length, height: numbers or arrays over the
     batch; loads: shape (7,) or (..., 7), by default those of the example
     input. All are broadcast together and converted to single precision as
-    latticemass reads them.
+    latticemass reads them. NaN and infinities are taken as they are; a
+    finite value beyond single precision (above about 3.4028235e38 in size)
+    is refused with a ValueError, as latticemass refuses it (status 64).
     threads: None for one thread on small batches and up to one per core on
-    large ones; 0 for one per core; else the number of threads.
+    large ones; 0 for one per core; else the number of threads, of which a
+    batch uses no more than it has designs. A count of threads this process
+    cannot start is refused with a ValueError.
 
     Returns a TrussResult over the batch shape. The interpreter lock is
-    released while the library works."""
-    shape, rows = batch_rows(_MEMBERS, (nodes, panel_length, height, loads))
-    results, records = allocate(RESULT_DTYPE, shape)
-    _truss.evaluate(*rows, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
+    released while the library works; Ctrl-C (KeyboardInterrupt) stops a
+    long batch within a few hundredths of a second, leaving no thread at
+    work.
+
+    Raises ValueError or TypeError naming the argument that is refused."""
+    shape, (xy, l, h, p) = batch_rows(_MEMBERS, (nodes, panel_length, height, loads))
+    results, records = allocate(_truss.RESULT_DTYPE, shape)
+    _truss.evaluate(xy, l, h, p, results, thread_count(threads, len(results), _DESIGNS_PER_THREAD))
     return TrussResult._from_records(records)
 
 
-def derivatives(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, threads=None):
+def derivatives(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
+                height: npt.ArrayLike = 1.0, loads: npt.ArrayLike = EXAMPLE_LOADS,
+                threads: Optional[int] = None) -> TrussDerivatives:
     """The truss in double precision and its exact first derivatives by the 21
     design values, for every design of a batch: the same formulas as
     evaluate in the same order without its rounding to single precision, so
@@ -192,13 +225,17 @@ def derivatives(nodes, panel_length=1.0, height=1.0, loads=EXAMPLE_LOADS, thread
     for evaluate.
 
     Returns a TrussDerivatives over the batch shape. The interpreter lock is
-    released while the library works."""
-    shape, rows = batch_rows(_MEMBERS, (nodes, panel_length, height, loads),
-                             np.dtype(np.float64))
-    results, records = allocate(DERIVATIVES_DTYPE, shape)
-    _truss.derivatives(*rows, results,
+    released while the library works, and Ctrl-C stops a long batch, as for
+    evaluate. Raises ValueError or TypeError naming the argument that is
+    refused (a finite value beyond double precision among them)."""
+    shape, (xy, l, h, p) = batch_rows(_MEMBERS, (nodes, panel_length, height, loads),
+                                      np.dtype(np.float64))
+    results, records = allocate(_truss.DERIVATIVES_DTYPE, shape)
+    _truss.derivatives(xy, l, h, p, results,
                        thread_count(threads, len(results), _DERIVATIVES_PER_THREAD))
     return TrussDerivatives._from_records(records)
 
 
-from ._problems import TrussProblem as Problem  # noqa: E402  (the problem needs this module's names)
+from ._problems import TrussProblem  # noqa: E402  (the problem needs this module's names)
+
+Problem = TrussProblem

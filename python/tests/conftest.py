@@ -1,11 +1,25 @@
-"""Shared fixtures of the package's tests: the built programs and the
-library's reference helper (paths from the environment ctest sets), and
-random designs of every kind the drivers give, degenerate ones included."""
+"""Shared fixtures of the package's tests: the programs and the library's
+reference helper (paths from the environment ctest sets), and random designs
+of every kind the drivers give, degenerate ones included.
+
+The tests run against the package as built (ctest) or as installed from its
+wheel (.ci/run); STRUCTURAL_PACKAGE_DIR names the folder the package must
+come from, so that neither run tests the other's copy."""
 import os
 import pathlib
 
 import numpy as np
 import pytest
+
+import structural
+
+
+def pytest_configure(config):
+    expected = os.environ.get("STRUCTURAL_PACKAGE_DIR")
+    found = pathlib.Path(structural.__file__).resolve().parent
+    if expected and found != pathlib.Path(expected).resolve():
+        raise pytest.UsageError(f"the tests import structural from {found}, "
+                                f"not from STRUCTURAL_PACKAGE_DIR={expected}")
 
 
 def _path_from(variable):
@@ -27,9 +41,16 @@ def examples_dir():
 
 @pytest.fixture(scope="session")
 def programs():
-    """The built stepspan and latticemass."""
-    return {"stepspan": _path_from("STRUCTURAL_STEPSPAN"),
-            "latticemass": _path_from("STRUCTURAL_LATTICEMASS")}
+    """stepspan and latticemass: the built ones that ctest names, else the
+    ones the package finds (an installed wheel's)."""
+    from structural import files
+    found = {}
+    for name, variable in files.PROGRAM_VARIABLES.items():
+        try:
+            found[name] = files.find_program(name)
+        except FileNotFoundError:
+            pytest.skip(f"{name} not found and {variable} not set")
+    return found
 
 
 # Values the designs draw on besides ordinary ones: zeros of both signs,

@@ -2,6 +2,7 @@
 bad argument refused with the argument's name, the result objects, the
 tables of the truss, and the interpreter lock released while the library
 works."""
+import decimal
 import fractions
 import threading
 import time
@@ -123,6 +124,34 @@ def test_other_dtypes_and_layouts_are_converted():
                 beam.evaluate(H, W).volume)
 
 
+def test_infinities_and_the_largest_single_values_are_taken_as_they_are():
+    """Only finite values that single precision cannot hold are refused; an
+    explicit infinity is a value, and a value that rounds to the largest
+    single-precision number is that number, as in the programs' input."""
+    largest = np.finfo(np.float32).max
+    r = beam.evaluate([np.inf, 55, 50, 45, 40], [3, 3, 3, 3, -np.inf])
+    assert np.isinf(r.volume) or np.isnan(r.volume)
+    for near in (3.4028235e38, 3.40282356e38, decimal.Decimal("3.4028235e38")):
+        assert beam.Design([near] * 5, W).heights[0] == largest
+    assert same(truss.evaluate(truss.EXAMPLE_NODES, loads=[-np.inf] * 7).forces,
+                truss.evaluate(truss.EXAMPLE_NODES, loads=np.float32([-np.inf] * 7)).forces)
+
+
+def test_a_conversion_to_double_keeps_what_double_holds():
+    """The same checks for callers that keep double precision: 1e39 is a
+    value, a number beyond double is refused by name."""
+    from structural._batch import Member, batch_rows, convert
+    x = Member("x", (2,))
+    kept = convert([1e39, 0.1], x, np.float64)
+    assert kept.dtype == np.float64 and kept[0] == 1e39 and kept[1] == 0.1
+    with pytest.raises(ValueError, match=r"x\[1\] is an integer of 401 digits, beyond double precision"):
+        convert([1, 10**400], x, np.float64)
+    with pytest.raises(ValueError, match=r"x\[0\] is 1e\+39, beyond single precision"):
+        convert([1e39, 0.1], x)
+    shape, (rows,) = batch_rows([x], [np.ones((3, 2), np.float32)], np.float64)
+    assert shape == (3,) and rows.dtype == np.float64
+
+
 def test_nan_is_a_value_like_any_other():
     r = beam.evaluate([np.nan, 55, 50, 45, 40], W)
     assert np.isnan(r.volume) and np.isnan(r.constraints[0])
@@ -155,6 +184,23 @@ def test_nan_is_a_value_like_any_other():
     (lambda: truss.evaluate(truss.EXAMPLE_NODES, threads="2"), TypeError, "got str"),
     (lambda: truss.evaluate(truss.EXAMPLE_NODES, threads=True), TypeError, "got bool"),
     (lambda: beam.Design(H, [1, 2]), ValueError, "widths must have shape (5,)"),
+    # Finite values beyond single precision, as the programs refuse them.
+    (lambda: beam.evaluate([10**400] * 5, W), ValueError, "heights[0] is an integer of 401 digits, beyond double precision"),
+    (lambda: beam.evaluate([1e39] * 5, W), ValueError, "heights[0] is 1e+39, beyond single precision (largest 3.4028235e+38)"),
+    (lambda: beam.evaluate(H, [[3.0] * 5, [3, 3, 3, 3.4028236e38, 3]]), ValueError, "widths[1, 3] is 3.4028236e+38, beyond single precision"),
+    (lambda: beam.evaluate(H, [3, 3, 3, 10**39, 3]), ValueError, "widths[3] is 1e+39, beyond single precision"),
+    (lambda: beam.evaluate([fractions.Fraction(10**400)] * 5, W), ValueError, "heights[0] is Fraction(1000"),
+    (lambda: beam.evaluate([decimal.Decimal("1e400")] * 5, W), ValueError, "heights[0] is Decimal('1E+400'), beyond double precision"),
+    (lambda: beam.evaluate(np.full(5, 2**200, np.longdouble), W), ValueError, "heights[0] is 1.606938044258990275"),
+    (lambda: truss.evaluate(truss.EXAMPLE_NODES, loads=[1e39] + [-5000] * 6), ValueError, "loads[0] is 1e+39, beyond single precision"),
+    (lambda: truss.evaluate(truss.EXAMPLE_NODES, panel_length=-1e39), ValueError, "panel_length is -1e+39, beyond single precision"),
+    (lambda: truss.evaluate(truss.EXAMPLE_NODES, height=[1.0, 1e300]), ValueError, "height[1] is 1e+300"),
+    (lambda: truss.Design(truss.EXAMPLE_NODES.astype(float) * 1e38), ValueError, "nodes[0, 0] is 6.5e+38"),
+    # The same checks where double precision is kept: the derivatives, the problems.
+    (lambda: beam.derivatives([10**400] * 5, W), ValueError, "heights[0] is an integer of 401 digits, beyond double precision"),
+    (lambda: truss.derivatives(truss.EXAMPLE_NODES, loads=["x"] * 7), TypeError, "loads must hold real numbers"),
+    (lambda: beam.Problem().evaluate([1] * 9 + [10**400]), ValueError, "X[9] is an integer of 401 digits"),
+    (lambda: truss.Problem().evaluate(np.ones(11)), ValueError, "X must have shape (12,) or (..., 12), got shape (11,)"),
     (lambda: truss.Design(truss.EXAMPLE_NODES, loads="x" * 7), TypeError, "loads must hold real numbers"),
 ])
 def test_bad_arguments_are_refused_by_name(call, error, words):
@@ -163,25 +209,26 @@ def test_bad_arguments_are_refused_by_name(call, error, words):
     assert words in str(caught.value)
 
 
-def test_the_extension_checks_its_arrays():
-    """The module below the package refuses arrays it cannot hand to the
-    library as they are."""
+def test_the_extension_takes_only_the_arrays_the_package_makes():
+    """The module below the package checks nothing for the caller (the
+    package's modules do, naming the argument) but refuses, without reading
+    or writing out of bounds, any array the package would not make."""
     rows = np.ones((2, 5), np.float32)
     results = np.empty(2, beam.RESULT_DTYPE)
     frozen = np.empty(2, beam.RESULT_DTYPE)
     frozen.flags.writeable = False
     cases = [
-        ((rows, rows, np.empty(2, truss.RESULT_DTYPE)), TypeError, "results must be an array of the record dtype RESULT_DTYPE"),
-        ((rows, rows, np.empty((2, 1), beam.RESULT_DTYPE)), ValueError, "results must be one-dimensional"),
-        ((rows, rows, np.empty(4, beam.RESULT_DTYPE)[::2]), ValueError, "results must be contiguous and aligned"),
-        ((rows, rows, frozen), ValueError, "results must be writeable"),
-        ((rows, np.ones((3, 5), np.float32), results), ValueError, r"widths must have shape \(2, 5\) or \(5,\)"),
-        ((np.ones((2, 4), np.float32), rows, results), ValueError, r"heights must have shape \(2, 5\) or \(5,\)"),
-        ((np.ones((1, 2, 5), np.float32), rows, results), ValueError, "heights must have shape"),
-        ((np.ones((2, 5)), rows, results), TypeError, "heights must be an array of float32"),
+        ((rows, rows, np.empty(2, truss.RESULT_DTYPE)), "results"),
+        ((rows, rows, np.empty((2, 1), beam.RESULT_DTYPE)), "results"),
+        ((rows, rows, np.empty(4, beam.RESULT_DTYPE)[::2]), "results"),
+        ((rows, rows, frozen), "results"),
+        ((rows, np.ones((3, 5), np.float32), results), "widths"),
+        ((np.ones((2, 4), np.float32), rows, results), "heights"),
+        ((np.ones((1, 2, 5), np.float32), rows, results), "heights"),
+        ((np.ones((2, 5)), rows, results), "heights"),
     ]
-    for args, error, words in cases:
-        with pytest.raises(error, match=words):
+    for args, name in cases:
+        with pytest.raises(ValueError, match=f"structural._models: {name} is not an array the package makes"):
             _models.beam.evaluate(*args, 1)
     # Members read in place whatever their strides: a broadcast row, a
     # strided one, one design's values for all, unaligned ones.
@@ -203,6 +250,98 @@ def test_thread_choice():
     assert thread_count(None, 1023, 512) == 1
     assert thread_count(None, 10**6, 512) == cores()
     assert thread_count(0, 5, 512) == 0 and thread_count(np.int64(3), 5, 512) == 3
+
+
+def run_child(code, limits=(), timeout=60):
+    """Runs `code` in a child interpreter (with resource `limits`, pairs of a
+    resource and its soft and hard limit); returns its standard output."""
+    import os
+    import resource
+    import subprocess
+    import sys
+
+    def limit():
+        for which, value in limits:
+            resource.setrlimit(which, (value, value))
+    environment = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+    out = subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=environment,
+                         capture_output=True, text=True, timeout=timeout)
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
+def test_threads_that_cannot_start_are_refused_at_once():
+    """Under an address-space limit that leaves room for the stacks of a few
+    dozen threads: more threads than that are refused before any starts,
+    naming threads, but a batch needs no more threads than designs, so a
+    small batch runs on any count."""
+    import resource
+    code = """if True:
+        import time, numpy as np
+        from structural import beam, truss
+        nodes = np.broadcast_to(truss.EXAMPLE_NODES, (10**5, 6, 2))
+        began = time.perf_counter()
+        try:
+            truss.evaluate(nodes, threads=10**6)
+        except ValueError as e:
+            print(time.perf_counter() - began)
+            print(e)
+        r = truss.evaluate(nodes[:3], threads=10**6)
+        print(bool((r.weight == truss.evaluate(truss.EXAMPLE_NODES).weight).all()))
+        try:
+            beam.evaluate(np.ones((40000, 5)), np.ones(5), threads=1000)
+        except ValueError as e:
+            print(e)
+    """
+    out = run_child(code, [(resource.RLIMIT_AS, 1 << 30)]).splitlines()
+    assert len(out) == 4, out
+    assert float(out[0]) < 0.1
+    assert out[1].startswith("threads=1000000: this batch of 100000 designs would run on 100000 "
+                             "threads, more than this process can start (about ")
+    assert "address-space limit" in out[1]
+    assert out[2] == "True"
+    assert out[3].startswith("threads=1000: this batch of 40000 designs would run on 1000 threads")
+
+
+def test_a_signal_stops_a_long_batch_at_once_and_leaves_no_thread_at_work():
+    """Ctrl-C (SIGINT) sent to a child interpreter in a batch of 3 x 10^6
+    truss designs, seconds of work, on one thread and on two (0.3 s in, a
+    few hundred megabytes of results written): KeyboardInterrupt comes within
+    a tenth of a second or so, and the process then uses no processor time:
+    no thread of the batch runs on."""
+    import signal
+    import subprocess
+    import sys
+    code = """if True:
+        import sys, time, numpy as np
+        from structural import truss
+        nodes = np.broadcast_to(truss.EXAMPLE_NODES, (3 * 10**6, 6, 2))
+        print("go", flush=True)
+        try:
+            truss.evaluate(nodes, threads=int(sys.argv[1]))
+            print("finished", flush=True)
+        except KeyboardInterrupt:
+            print("interrupted", flush=True)
+            busy = time.process_time()
+            time.sleep(0.3)
+            print(time.process_time() - busy, flush=True)
+    """
+    for threads in (1, 2):
+        child = subprocess.Popen([sys.executable, "-c", code, str(threads)],
+                                 stdout=subprocess.PIPE, text=True)
+        try:
+            assert child.stdout.readline() == "go\n"
+            time.sleep(0.3)
+            sent = time.perf_counter()
+            child.send_signal(signal.SIGINT)
+            assert child.stdout.readline() == "interrupted\n"
+            waited = time.perf_counter() - sent
+            after = float(child.stdout.readline())
+        finally:
+            child.kill()
+            child.wait()
+        assert waited < 0.25, (threads, waited)
+        assert after < 0.03, (threads, after)
 
 
 def test_the_interpreter_runs_on_while_the_library_works():
@@ -239,9 +378,9 @@ def test_truss_tables():
 
 
 def test_the_outline_runs_along_every_bar_once():
-    """files.OUTLINE_NODES (the node at each plot point) against the bar
+    """truss.OUTLINE_NODES (the node at each plot point) against the bar
     table and the library's outline and node positions."""
-    path = files.OUTLINE_NODES
+    path = truss.OUTLINE_NODES
     walked = sorted(tuple(sorted(pair)) for pair in zip(path[:-1], path[1:]))
     assert walked == sorted(tuple(sorted(bar)) for bar in truss.BARS.tolist())
     r = truss.evaluate(well_shaped_truss(np.random.default_rng(6), 1)[0][0])

@@ -264,30 +264,45 @@ TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
 
 truss::Design example_truss();
 
-// More threads than the process may start: an exception that says so, after
-// the threads already started have ended. In a child process whose address
-// space leaves room for a few thread stacks only.
-TEST(Batch, AThreadThatCannotStartIsAnError) {
+// Batches in a child process whose address space leaves room for a few
+// thread stacks only, where a thousand threads cannot start. More threads
+// than the process may start: an exception that says so, after the threads
+// already started have ended. But a batch runs on no more threads than it
+// has designs, whatever count it is given: three designs on a thousand
+// threads, or a million, start two threads besides the caller's and give
+// the single form's bits.
+TEST(Batch, ThreadsUnderAnAddressSpaceLimit) {
   if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
   if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{256u << 20, 256u << 20};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-    std::vector<truss::Design> designs(2000, example_truss());
-    std::vector<truss::Result> results(designs.size());
-    try {
-      truss::evaluate(designs, results, 1000);
-    } catch (const std::system_error& e) {
-      _exit(std::string(e.what()).find("structural::truss::evaluate: cannot start thread") == 0 ? 0 : 2);
+  struct Case {
+    std::size_t designs;
+    unsigned threads;
+    bool starts;  // every thread the batch needs can start
+  };
+  for (const Case c : {Case{2000, 1000, false}, Case{3, 1000, true}, Case{3, 1000000, true}}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{256u << 20, 256u << 20};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+      std::vector<truss::Design> designs(c.designs, example_truss());
+      std::vector<truss::Result> results(designs.size());
+      try {
+        truss::evaluate(designs, results, c.threads);
+      } catch (const std::system_error& e) {
+        _exit(std::string(e.what()).find("structural::truss::evaluate: cannot start thread") == 0 ? 1 : 2);
+      }
+      for (const truss::Result& r : results)
+        if (!same(r, truss::evaluate(designs[0]))) _exit(4);
+      _exit(0);
     }
-    _exit(1);  // every thread started
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.starts ? 0 : 1)
+        << c.designs << " designs on " << c.threads << " threads; 0: all threads started; 1: a thread could "
+        << "not start; 2: another message; 3: no limit; 4: other bits";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: all threads started; 2: another message; 3: no limit";
 }
 
 // Batches from two callers at once (one on the kept threads, the other on
