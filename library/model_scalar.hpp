@@ -47,6 +47,30 @@ using Constant = std::conditional_t<std::is_same_v<T, float>, float, double>;
 template <class T>
 using Wide = std::conditional_t<std::is_same_v<T, float>, double, T>;
 
+// a + b and a * b with a as the first operand, in the float instance's
+// double. Where both are NaN, x86-64 arithmetic passes on the first
+// operand's NaN, sign and payload; the compiler puts either operand of a
+// commutative operation first, by its own numbering of the values, which
+// shifts whenever the code around it does. The float instance pins the order
+// with these where its results depend on it; other machines just add and
+// multiply.
+inline double first_nan_sum(double a, double b) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  asm("addsd %1, %0" : "+x"(a) : "xm"(b));
+  return a;
+#else
+  return a + b;
+#endif
+}
+inline double first_nan_product(double a, double b) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  asm("mulsd %1, %0" : "+x"(a) : "xm"(b));
+  return a;
+#else
+  return a * b;
+#endif
+}
+
 // A scalar as a function hands it on: by value for float and double, by
 // reference for a dual number (which carries its partials).
 template <class T>

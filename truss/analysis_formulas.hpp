@@ -49,6 +49,8 @@ inline T heron_altitude(T& p, const T& q, const T& r, std::uint32_t& guards) {
 namespace analysis {
 
 using structural::detail::d;
+using structural::detail::first_nan_product;
+using structural::detail::first_nan_sum;
 using structural::detail::stored;
 using structural::detail::Value;
 using structural::detail::Wide;
@@ -162,9 +164,22 @@ void panel_forces(Analysis<T>& a, const T& PL) {
 
   // Shaped chord, moment about node 2k; lever arm is the distance of node 2k
   // from the shaped chord.
+  // Which operand of each product and sum comes first decides which NaN
+  // passes on where both are NaN. Past the first panel the float instance
+  // pins the program's order: the load before the panel length in the first
+  // product (after it in panel 5), the running sum before the term in each
+  // sum (after it for the second term of panels 5 and 6).
   T S2 = T(0.0f);
   for (int n = 1; n <= k; ++n) {
-    S2 = stored<T>(d(S2) + (double(n) * a.load(k + 1 - n)) * d(PL));
+    if constexpr (k == 1 || !std::is_same_v<T, float>) {
+      S2 = stored<T>(d(S2) + (double(n) * a.load(k + 1 - n)) * d(PL));
+    } else if (n == 1) {
+      const double load = a.load(k);
+      S2 = stored<T>(d(S2) + (k == 5 ? first_nan_product(d(PL), load) : first_nan_product(load, d(PL))));
+    } else {
+      const double term = first_nan_product(double(n) * a.load(k + 1 - n), d(PL));
+      S2 = stored<T>(n == 2 && k >= 5 ? first_nan_sum(term, d(S2)) : first_nan_sum(d(S2), term));
+    }
   }
   {
     T h = a.altitude(shaped, diagonal, post);
