@@ -47,6 +47,29 @@ using Constant = std::conditional_t<std::is_same_v<T, float>, float, double>;
 template <class T>
 using Wide = std::conditional_t<std::is_same_v<T, float>, double, T>;
 
+// a + b and a * b, in double, with a as the first operand. Where both are
+// NaN, x86-64 arithmetic passes on its first operand's NaN, sign and payload
+// included; left to itself the compiler puts either operand of a commutative
+// operation first, by its own numbering of the values, which shifts with any
+// change to the code around it. The float instance pins the order with these
+// where its results show it; elsewhere they add and multiply.
+inline double first_nan_sum(double a, double b) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  asm("addsd %1, %0" : "+x"(a) : "xm"(b));
+  return a;
+#else
+  return a + b;
+#endif
+}
+inline double first_nan_product(double a, double b) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  asm("mulsd %1, %0" : "+x"(a) : "xm"(b));
+  return a;
+#else
+  return a * b;
+#endif
+}
+
 // A scalar as a function hands it on: by value for float and double, by
 // reference for a dual number (which carries its partials).
 template <class T>

@@ -49,6 +49,8 @@ inline T heron_altitude(T& p, const T& q, const T& r, std::uint32_t& guards) {
 namespace analysis {
 
 using structural::detail::d;
+using structural::detail::first_nan_product;
+using structural::detail::first_nan_sum;
 using structural::detail::stored;
 using structural::detail::Value;
 using structural::detail::Wide;
@@ -161,10 +163,21 @@ void panel_forces(Analysis<T>& a, const T& PL) {
   a.force(chord) = stored<T>(d(S1) / d(lever) * -1.0);
 
   // Shaped chord, moment about node 2k; lever arm is the distance of node 2k
-  // from the shaped chord.
+  // from the shaped chord. Where both operands of a product or sum are NaN,
+  // the first one's NaN is the force's, so past the first panel (whose one
+  // product is the tip's too) the float instance pins the order the program
+  // takes them in: each load before the panel length, and the sum before
+  // each term but the second term of panels 5 and 6, which comes first.
   T S2 = T(0.0f);
   for (int n = 1; n <= k; ++n) {
-    S2 = stored<T>(d(S2) + (double(n) * a.load(k + 1 - n)) * d(PL));
+    if constexpr (k == 1 || !std::is_same_v<T, float>) {
+      S2 = stored<T>(d(S2) + (double(n) * a.load(k + 1 - n)) * d(PL));
+    } else if (n == 1) {
+      S2 = stored<T>(d(S2) + first_nan_product(a.load(k), d(PL)));
+    } else {
+      const double term = first_nan_product(double(n) * a.load(k + 1 - n), d(PL));
+      S2 = stored<T>(n == 2 && k >= 5 ? first_nan_sum(term, d(S2)) : first_nan_sum(d(S2), term));
+    }
   }
   {
     T h = a.altitude(shaped, diagonal, post);
@@ -325,8 +338,10 @@ void sinit_statik(BasicStatikBlock<T>& STATIK, const BasicDesign<T>& DESIGN) {
 template <class T, class Out>
 void smain_statik(BasicStatikBlock<T>& STATIK, const BasicDesign<T>& DESIGN, Out& result) {
   using namespace analysis;
-  const T& PL = DESIGN.panel_length;
-  const T& TH = DESIGN.height;
+  // The float instance reads the panel length and height once, as the
+  // program does: the result's stores in between need not reload them.
+  const Value<T> PL = DESIGN.panel_length;
+  const Value<T> TH = DESIGN.height;
   place_design_nodes(STATIK, DESIGN, PL, TH);
 
   Analysis<T> a(STATIK, result.lengths);

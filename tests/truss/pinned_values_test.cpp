@@ -6,7 +6,9 @@
 // the mechanics-based tests cannot see it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "tests/truss/truss_reference.hpp"
 
@@ -206,6 +208,57 @@ TEST(PinnedValues, WholeRunsMatchToTheLastBit) {
       EXPECT_PRED2(same_float, r.radii[b], p.radii[b]) << "radius of bar " << b + 1;
       EXPECT_PRED2(same_float, r.lengths[b], p.lengths[b]) << "length of bar " << b + 1;
     }
+  }
+}
+
+// Where two NaNs meet in a product or sum, the first operand's (sign and
+// payload) passes on, so which NaN each force carries shows the order the
+// operands were taken in; the program's is pinned here bit for bit. Inputs
+// and forces are given as their bits.
+struct PinnedNaNRun {
+  std::uint32_t nodes[2 * structural::truss::DESIGN_NODES_COUNT];
+  std::uint32_t panel_length, height;
+  std::uint32_t loads[structural::truss::LOADS];
+  std::uint32_t forces[BARS_COUNT];
+};
+
+const PinnedNaNRun PINNED_NAN_RUNS[] = {
+    // seven loads of distinct NaNs
+    {{0x40c00000, 0x3e4ccccd, 0x40a66666, 0x3eb33333, 0x4079999a, 0x3f000000, 0x40466666, 0x3f266666, 0x3fe66666, 0x3f4ccccd, 0x3f99999a, 0x3f733333},
+     0x3f800000, 0x3f800000,
+     {0x7fc00011, 0xffc00022, 0x7fc00033, 0xffc00044, 0x7fc00055, 0xffc00066, 0x7fc00077},
+     {0xffc00011, 0x7fc00011, 0x7fc00011, 0x7fc00022, 0x7fc00022, 0x7fc00011, 0xffc00022, 0xffc00033, 0xffc00033,
+      0xffc00022, 0xffc00033, 0x7fc00044, 0x7fc00044, 0x7fc00033, 0x7fc00044, 0xffc00055, 0xffc00055, 0xffc00044,
+      0xffc00055, 0x7fc00066, 0x7fc00066, 0xffc00044, 0x7fc00066, 0xffc00077, 0xffc00011, 0x7fc00055, 0xffc00011}},
+    // the same with a NaN panel length
+    {{0x40c00000, 0x3e4ccccd, 0x40a66666, 0x3eb33333, 0x4079999a, 0x3f000000, 0x40466666, 0x3f266666, 0x3fe66666, 0x3f4ccccd, 0x3f99999a, 0x3f733333},
+     0xffc00099, 0x3f800000,
+     {0x7fc00011, 0xffc00022, 0x7fc00033, 0xffc00044, 0x7fc00055, 0xffc00066, 0x7fc00077},
+     {0x7fc00099, 0xffc00099, 0xffc00099, 0x7fc00099, 0x7fc00099, 0xffc00099, 0xffc00099, 0x7fc00099, 0x7fc00099,
+      0xffc00022, 0xffc00033, 0x7fc00099, 0x7fc00099, 0x7fc00033, 0x7fc00044, 0x7fc00099, 0x7fc00099, 0xffc00044,
+      0x7fc00099, 0x7fc00099, 0x7fc00099, 0xffc00044, 0x7fc00066, 0x7fc00099, 0x7fc00099, 0x7fc00055, 0xffc00011}},
+    // random bit patterns: the panel length and load 2 NaN
+    {{0xf730f935, 0x4fe209a1, 0xfbff245f, 0x803087c4, 0x18249f2e, 0xa43238c8, 0x2bc70c03, 0x939fc056, 0x0fd05b64, 0xf4a51533, 0x4b30ee6a, 0xf34b0e03},
+     0x7fc1a93a, 0xae7823b6,
+     {0x44976cca, 0xffc6a2ad, 0xa2921aca, 0x1c33c509, 0x091dd6d9, 0x5a33753c, 0xfda22cd5},
+     {0xffc1a93a, 0x7fc1a93a, 0x7fc1a93a, 0xffc1a93a, 0xffc1a93a, 0x7fc1a93a, 0x7fc1a93a, 0xffc1a93a, 0xffc1a93a,
+      0xffc6a2ad, 0xffc1a93a, 0xffc1a93a, 0xffc1a93a, 0x7fc1a93a, 0xffc1a93a, 0xffc1a93a, 0xffc1a93a, 0x7fc1a93a,
+      0xffc1a93a, 0xffc1a93a, 0xffc1a93a, 0x7fc1a93a, 0xffc1a93a, 0xffc1a93a, 0xffc1a93a, 0x7fc1a93a, 0x7fc6a2ad}},
+};
+
+TEST(PinnedValues, NaNsPassOnAsTheProgramTakesTheOperands) {
+  for (const PinnedNaNRun& p : PINNED_NAN_RUNS) {
+    Design design;
+    for (int k = 0; k < structural::truss::DESIGN_NODES_COUNT; ++k)
+      design.nodes[k] = {std::bit_cast<float>(p.nodes[2 * k]), std::bit_cast<float>(p.nodes[2 * k + 1])};
+    design.panel_length = std::bit_cast<float>(p.panel_length);
+    design.height = std::bit_cast<float>(p.height);
+    for (int m = 0; m < structural::truss::LOADS; ++m) design.loads[m] = std::bit_cast<float>(p.loads[m]);
+    const Result r = structural::truss::evaluate(design);
+    for (int b = 0; b < BARS_COUNT; ++b)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(r.forces[b]), p.forces[b])
+          << "force of bar " << b + 1 << " with loads 0x" << std::hex << p.loads[0] << "..., panel length 0x"
+          << p.panel_length;
   }
 }
 
