@@ -18,6 +18,7 @@ too wide for it) reads as NaN.
 """
 from __future__ import annotations
 
+import fractions
 import os
 import pathlib
 import shutil
@@ -300,11 +301,40 @@ def _free_form_items(text: str) -> list[str]:
     return items
 
 
+#: Where a decimal rounds to infinity in single precision: halfway from the
+#: largest float to 2^128 (a tie goes to 2^128's even significand).
+_FLOAT32_OVERFLOW = fractions.Fraction(2**128 - 2**103)
+
+
+def _float32_of(text: str) -> np.float32:
+    """The single-precision value of a decimal text, its exact value rounded
+    to the nearest float, a tie to the even significand, as the programs
+    convert it. Not through double precision: a decimal just beyond a
+    halfway point between two floats can round to that point in double and
+    then to the wrong float."""
+    approximate = float(text)
+    if not np.isfinite(approximate):
+        if np.isnan(approximate) or text.lstrip("+-")[:1].isalpha():
+            return np.float32(approximate)  # NaN and infinities as written
+    exact = fractions.Fraction(text)
+    if abs(exact) >= _FLOAT32_OVERFLOW:
+        raise OverflowError(text)
+    near = np.float32(np.clip(approximate, -np.finfo(np.float32).max, np.finfo(np.float32).max))
+    with np.errstate(over="ignore"):  # the neighbour of the largest float is infinity
+        candidates = [np.nextafter(near, np.float32(-np.inf)), near, np.nextafter(near, np.float32(np.inf))]
+    candidates = [c for c in candidates if np.isfinite(c)]
+    def distance(c: np.float32) -> tuple[fractions.Fraction, int]:
+        return abs(fractions.Fraction(float(c)) - exact), int(c.view(np.uint32)) & 1
+    return min(candidates, key=distance)
+
+
 def _free_form_value(text: str, kind: type, path: _Path, number: int) -> Any:
     try:
         if kind is int:
             return int(text)
-        return np.float32(float(text.replace("d", "e").replace("D", "e")))
+        return _float32_of(text.replace("d", "e").replace("D", "e"))
+    except OverflowError:
+        raise ValueError(f"{path}, record {number}: {text!r} is beyond single precision") from None
     except ValueError:
         raise ValueError(f"{path}, record {number}: {text!r} is not "
                          + ("an integer" if kind is int else "a real")) from None

@@ -104,6 +104,37 @@ def test_weight_inp_reads_back_as_latticemass_reads_it(examples_dir, tmp_path):
         files.read_truss_input(tmp_path)
 
 
+@pytest.mark.parametrize("text, bits", [
+    ("0.3", 0x3E99999A),
+    ("-0", 0x80000000),
+    # Just beyond and just short of the halfway point between 1 and the next
+    # float: both are that point in double precision, which would make the
+    # first 1.0 as well.
+    ("1.0000000596046447753906251", 0x3F800001),
+    ("1.0000000596046447753906249", 0x3F800000),
+    # Either side of half the least subnormal.
+    ("7.006492321624085354619e-46", 0x00000001),
+    ("7.006492321624085354618e-46", 0x00000000),
+    ("3.4028235677973365e38", 0x7F7FFFFF),
+    ("-Infinity", 0xFF800000),
+])
+def test_weight_inp_values_convert_exactly_as_latticemass_converts_them(text, bits, examples_dir, tmp_path):
+    lines = (examples_dir / "truss" / "weight.inp").read_text().splitlines()
+    lines[14] = f"1 {text} 0.30"
+    (tmp_path / "weight.inp").write_text("\n".join(lines) + "\n")
+    x = files.read_truss_input(tmp_path).nodes[0, 0]
+    assert int(np.float32(x).view(np.uint32)) == bits
+
+
+@pytest.mark.parametrize("text", ["1e39", "3.4028235677973367e38", "1e400"])
+def test_weight_inp_values_beyond_single_precision_are_refused(text, examples_dir, tmp_path):
+    lines = (examples_dir / "truss" / "weight.inp").read_text().splitlines()
+    lines[14] = f"1 {text} 0.30"
+    (tmp_path / "weight.inp").write_text("\n".join(lines) + "\n")
+    with pytest.raises(ValueError, match="beyond single precision"):
+        files.read_truss_input(tmp_path)
+
+
 def test_written_values_read_back_as_the_same_floats():
     """The decimal written for a float is nearest to it of all floats, or
     halfway to a neighbour with the float's even significand winning the tie,
