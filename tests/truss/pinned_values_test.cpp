@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tests/support/sanitized.hpp"
 #include "tests/truss/truss_reference.hpp"
 
 namespace {
@@ -247,6 +248,15 @@ const PinnedNaNRun PINNED_NAN_RUNS[] = {
 };
 
 TEST(PinnedValues, NaNsPassOnAsTheProgramTakesTheOperands) {
+  // Which operand of the other sums and products comes first is each
+  // compiler's and each instruction set's own choice (and other processors
+  // pass on other NaNs): the bits are pinned for the build the programs are
+  // released as, g++ optimising for plain x86-64, without sanitizers. The
+  // files show every NaN alike on every build.
+#if !(defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && !defined(__AVX__))
+  GTEST_SKIP() << "NaN payloads are pinned for g++ optimising for plain x86-64 only";
+#endif
+  if (test_support::SANITIZED) GTEST_SKIP() << "sanitized builds order the operands otherwise";
   for (const PinnedNaNRun& p : PINNED_NAN_RUNS) {
     Design design;
     for (int k = 0; k < structural::truss::DESIGN_NODES_COUNT; ++k)
