@@ -485,20 +485,6 @@ class TrussProblem(Problem):
                 f"max_length={self.max_length!r})")
 
 
-def _triangle_terms(a: npt.NDArray[Any], b: npt.NDArray[Any], c: npt.NDArray[Any]) -> Any:
-    """Twice the signed area of triangles (a, b, c) (..., 2 each) and the sum
-    of their squared sides, with their gradients with respect to a, b, c."""
-    ab, ac = b - a, c - a
-    bc = ac - ab
-    cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
-    squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
-    d_cross_b = np.stack([ac[..., 1], -ac[..., 0]], -1)
-    d_cross_c = np.stack([-ab[..., 1], ab[..., 0]], -1)
-    d_cross = (-(d_cross_b + d_cross_c), d_cross_b, d_cross_c)
-    d_squares = (-2 * (ab + ac), 2 * (ab - bc), 2 * (ac + bc))
-    return cross, squares, d_cross, d_squares
-
-
 def _shape_terms(x: npt.NDArray[Any], PL: float, TH: float,
                  margins: Tuple[float, float, float, float]) -> Tuple[npt.NDArray[Any], npt.NDArray[Any]]:
     """Constraints 2-26 of the truss problem (above chord, x step,
