@@ -24,7 +24,6 @@ import sys
 import time
 from typing import Any, Optional, Sequence
 
-import numpy as np
 from scipy.optimize import differential_evolution
 
 import structural
