@@ -9,8 +9,8 @@ whose scheduler --scheduler names. Each task evaluates its batch in-process
 with structural.truss.evaluate and returns arrays. The same study runs
 through the program and its files, one folder per task, for drivers that must
 keep the process interface. It prints designs per second for each and the
-lightest feasible design found: no guard acted and no bar shorter than
---min-length.
+lightest feasible design found: sound (the forces are the truss's statics)
+and no bar shorter than --min-length.
 
 A task draws its own designs from its seed, so only seeds travel to the
 workers and only result arrays come back. The task functions (sample,
@@ -43,8 +43,8 @@ UPPER = np.column_stack([8.0 - PANEL, np.full(6, 2.0)])
 
 # A task's seed: an integer or a sequence of them.
 Seed = Union[int, Sequence[int]]
-# What a task returns: weight, min_length and guards (None through the files).
-TaskResult = dict[str, Optional[npt.NDArray[Any]]]
+# What a task returns: weight, min_length and sound, arrays of the batch.
+TaskResult = dict[str, npt.NDArray[Any]]
 
 
 def sample(seed: Seed, count: int) -> npt.NDArray[np.float32]:
@@ -55,10 +55,10 @@ def sample(seed: Seed, count: int) -> npt.NDArray[np.float32]:
 
 
 def evaluate_batch(seed: Seed, count: int, threads: int = 1) -> TaskResult:
-    """The task of the in-process study: weight, shortest bar and guards of
-    the designs sample(seed, count)."""
+    """The task of the in-process study: weight, shortest bar and soundness
+    of the designs sample(seed, count)."""
     result = truss.evaluate(sample(seed, count), threads=threads)
-    return {"weight": result.weight, "min_length": result.min_length, "guards": result.guards}
+    return {"weight": result.weight, "min_length": result.min_length, "sound": result.sound}
 
 
 def evaluate_batch_files(seed: Seed, count: int, folder: str,
@@ -66,29 +66,25 @@ def evaluate_batch_files(seed: Seed, count: int, folder: str,
     """The task of the study through the program: as evaluate_batch, one
     latticemass run per design in `folder`."""
     weight, min_length = np.empty(count, np.float32), np.empty(count, np.float32)
+    sound = np.empty(count, bool)
     for i, nodes in enumerate(sample(seed, count)):
+        # The files do not hold soundness: run_latticemass's result has it
+        # from the library, for the design the program ran.
         result = files.run_latticemass(truss.Design(nodes), pathlib.Path(folder), program=program)
-        weight[i], min_length[i] = result.weight, result.min_length
-    # The files do not tell which guards acted; none act inside these bounds.
-    return {"weight": weight, "min_length": min_length, "guards": None}
+        weight[i], min_length[i], sound[i] = result.weight, result.min_length, result.sound
+    return {"weight": weight, "min_length": min_length, "sound": sound}
 
 
 def best_feasible(seeds: Sequence[Seed], count: int, results: Sequence[TaskResult],
                   min_length: float) -> tuple[Optional[float], Optional[npt.NDArray[np.float32]]]:
     """(weight, nodes) of the lightest feasible design of the tasks' results."""
-    weight = np.concatenate([_present(r["weight"]) for r in results])
-    feasible = np.concatenate([_present(r["min_length"]) for r in results]) >= np.float32(min_length)
-    if results[0]["guards"] is not None:
-        feasible &= np.concatenate([_present(r["guards"]) for r in results]) == 0
+    weight = np.concatenate([r["weight"] for r in results])
+    feasible = np.concatenate([r["min_length"] for r in results]) >= np.float32(min_length)
+    feasible &= np.concatenate([r["sound"] for r in results])
     if not feasible.any():
         return None, None
     best = int(np.argmin(np.where(feasible, weight, np.inf)))
     return float(weight[best]), sample(seeds[best // count], count)[best % count]
-
-
-def _present(value: Optional[npt.NDArray[Any]]) -> npt.NDArray[Any]:
-    assert value is not None
-    return value
 
 
 def study(client: Any, designs: int, batch: int, files_designs: int, files_batch: int,
@@ -121,8 +117,8 @@ def study(client: Any, designs: int, batch: int, files_designs: int, files_batch
     # The same designs in-process: the programs' values within their printed
     # precision of seven significant digits.
     again = [evaluate_batch(s, files_batch) for s in file_seeds]
-    read = np.concatenate([_present(r["weight"]) for r in file_results])
-    library = np.concatenate([_present(r["weight"]) for r in again])
+    read = np.concatenate([r["weight"] for r in file_results])
+    library = np.concatenate([r["weight"] for r in again])
     summary["files"]["largest_difference"] = float(np.max(np.abs(read / library - 1)))
     return summary
 

@@ -104,7 +104,7 @@ def test_the_sweep_completes_on_a_local_cluster_and_leaves_no_process(
     # The best is the lightest feasible design of the whole sample.
     nodes = np.concatenate([truss_sweep.sample((0, 0, task), 5000) for task in range(4)])
     result = truss.evaluate(nodes)
-    feasible = (result.min_length >= np.float32(0.3)) & (result.guards == 0)
+    feasible = (result.min_length >= np.float32(0.3)) & result.sound
     best = np.argmin(np.where(feasible, result.weight, np.inf))
     assert summary["weight"] == float(result.weight[best])
     assert np.array_equal(summary["nodes"], nodes[best])
