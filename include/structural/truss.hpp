@@ -167,11 +167,11 @@ inline constexpr float TUBE_WALL = 0.001f;           // m
 inline constexpr float MIN_RADIUS_FRACTION = 0.2f;   // of the reference radius
 
 // The largest equilibrium_residual of a sound result: a thousandth of the
-// largest bar force. Well-shaped designs balance to a few 1e-7 of it, and to
-// no worse than 2e-4 with any loads (docs/models.md, "Soundness"); a result
-// above it has forces that are not the truss's statics to three digits, as
-// near the chord, where the single-precision forces of a thin tip triangle
-// lose their balance.
+// largest bar force. Well-shaped designs balance to a few 1e-7 of it, the
+// worst of 223,424 under random loads to 2.0e-4 (docs/models.md,
+// "Soundness"); a result above it has forces that are not the truss's
+// statics to three digits, as near the chord, where the single-precision
+// forces of a thin tip triangle lose their balance.
 inline constexpr float SOUND_RESIDUAL = 1e-3f;
 
 // Evaluates one design. Never fails: zero, negative, infinite and NaN values
