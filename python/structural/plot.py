@@ -112,21 +112,24 @@ def bar_areas(result: _truss.TrussResult) -> npt.NDArray[np.float64]:
 
 
 #: A bar whose |value| passes this many times the 75th percentile of the
-#: bars' |values| lies beyond the colour scale: the scale ends there, so that
-#: one huge force (a thin tip triangle's) leaves the others readable.
-OUTLIER_FACTOR = 3.0
+#: bars' non-zero |values| lies beyond the colour scale, which then ends at
+#: the largest of the others: one huge force (a thin tip triangle's
+#: meganewtons) leaves the others readable. The heaviest bar of a
+#: well-shaped design is typically 2.6 times that percentile, in 99 of 100
+#: within 9 times.
+OUTLIER_FACTOR = 8.0
 
 
 def _force_scale(values: npt.NDArray[np.float64]) -> tuple[Any, Any, float]:
     """The symmetric colour scale of the bars' values: (norm, cmap, top),
-    top the end of the scale: the largest |value|, or OUTLIER_FACTOR times
-    the 75th percentile of the non-zero |values| where that is smaller."""
+    top the end of the scale: the largest |value| within OUTLIER_FACTOR
+    times the 75th percentile of the non-zero |values|."""
     from matplotlib import colors
     finite = np.abs(values[np.isfinite(values)])
     finite = finite[finite > 0]
     top = float(finite.max()) if len(finite) else 1.0
     if len(finite):
-        top = min(top, OUTLIER_FACTOR * float(np.percentile(finite, 75)))
+        top = float(finite[finite <= OUTLIER_FACTOR * float(np.percentile(finite, 75))].max())
     cmap = colors.LinearSegmentedColormap.from_list(
         "force", [TENSION, "0.8", COMPRESSION]).with_extremes(bad=NO_FORCE)
     return colors.Normalize(-top, top), cmap, top
@@ -196,9 +199,9 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
     least a point wide). Bars are coloured by signed force (colour="force",
     N) or utilisation (colour="utilisation", axial stress over the
     allowable stress), compression red and tension blue, on a colour scale
-    that ends at OUTLIER_FACTOR times the 75th percentile of the |values|:
-    a bar beyond it is drawn at the scale's end, marked with a dotted core
-    and labelled with its value. The supports and the loads of `design` (a
+    that leaves out a bar beyond OUTLIER_FACTOR times the 75th percentile of
+    the |values|: such a bar is drawn at the scale's end, marked with a
+    dotted core and labelled with its value. The supports and the loads of `design` (a
     structural.truss.Design, or the nodes array of one with the example's
     loads) are marked, each load with its magnitude; bar numbers, force
     values (kN) and node numbers on request, moved apart where they would
@@ -367,8 +370,9 @@ def _separate(ax: Any, labels: list[Any], positions: npt.NDArray[np.float64],
               passes: int = 60) -> None:
     """Moves labels (annotations in offset points) apart until their boxes
     stand 6 points clear of each other: in each pass, the two of each
-    overlapping pair step apart along the axis of their smaller overlap. A
-    label's box moves as its offset does, so the boxes are measured once."""
+    overlapping pair step apart along the axis of their smaller overlap, and
+    a label past the frame of the axes steps back inside. A label's box
+    moves as its offset does, so the boxes are measured once."""
     if len(labels) < 2:
         return
     figure = ax.figure
@@ -378,6 +382,7 @@ def _separate(ax: Any, labels: list[Any], positions: npt.NDArray[np.float64],
     gap = 6 * points  # pixels kept clear between labels
 
     boxes = [t.get_window_extent(renderer).padded(gap / 2) for t in labels]
+    frame = ax.get_window_extent(renderer)
     for _ in range(passes):
         moved = False
         for i in range(len(labels)):
@@ -397,6 +402,14 @@ def _separate(ax: Any, labels: list[Any], positions: npt.NDArray[np.float64],
                 for k, sign in ((i, -1), (j, 1)):
                     labels[k].xyann = tuple(np.array(labels[k].xyann) + sign * step / points)
                     boxes[k] = boxes[k].translated(*(sign * step))
+                moved = True
+        # And none past the frame of the axes (the wall's labels stood on it).
+        for k, box in enumerate(boxes):
+            step = np.array([max(frame.x0 - box.x0, 0.0) - max(box.x1 - frame.x1, 0.0),
+                             max(frame.y0 - box.y0, 0.0) - max(box.y1 - frame.y1, 0.0)])
+            if step.any():
+                labels[k].xyann = tuple(np.array(labels[k].xyann) + step / points)
+                boxes[k] = box.translated(*step)
                 moved = True
         if not moved:
             return

@@ -146,10 +146,10 @@ def test_one_huge_force_leaves_the_colour_scale_readable():
     nodes, result = near_chord()
     picture = plot.truss(nodes, result)
     force = result.forces.astype(np.float64)
-    # The three tip bars carry megannewtons; the scale ends below them.
+    # The three tip bars carry meganewtons; the scale ends below them.
     assert picture.outliers == [0, 1, 2]
     norm = picture.colorbar.mappable.norm
-    assert norm.vmax < np.abs(force).max() / 5 and norm.vmax > np.abs(force[3:]).max()
+    assert norm.vmax == np.abs(force[3:]).max() < np.abs(force).max() / 5
     assert picture.colorbar.extend == "both"
     # The others keep colours that tell their forces apart ...
     colours = np.array([to_rgba(line.get_color()) for line in picture.bars])
@@ -184,6 +184,9 @@ def test_truss_utilisation_colours_and_labels_that_do_not_overlap():
                 for i in range(len(boxes)) for j in range(i + 1, len(boxes))
                 if boxes[i].overlaps(boxes[j])]
     assert touching == []
+    frame = picture.ax.get_window_extent(renderer)
+    assert all(frame.contains(b.x0, b.y0) and frame.contains(b.x1, b.y1)
+               for b in (t.get_window_extent(renderer) for t in everything))
     with pytest.raises(ValueError, match="colour must be"):
         plot.truss(truss.EXAMPLE_NODES, result, colour="radius")
 
