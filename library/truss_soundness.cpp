@@ -111,7 +111,8 @@ void add_soundness(const Design& design, Result& r) noexcept {
   // vertical_angle and tube_unsettled replace no value the statics use; the
   // others put a fixed value in place of a lever arm, an area or a length.
   constexpr std::uint32_t replacing = tip_on_chord | lever_floor | area_floor | length_floor;
-  r.sound = (r.guards & replacing) == 0 && std::isfinite(r.weight) && std::isfinite(r.equilibrium_residual) &&
+  // The residual's bound is false for NaN and infinity too.
+  r.sound = (r.guards & replacing) == 0 && std::isfinite(r.weight) && r.equilibrium_residual <= SOUND_RESIDUAL &&
             conditions_hold(r.node_positions);
 }
 

@@ -40,15 +40,28 @@ int open_failure_from_errno(int error) {
   }
 }
 
+// Files opened by name are opened without blocking, so that a FIFO with
+// nobody at the other end fails at once instead of waiting for ever; on a
+// regular file the flag changes nothing. Where a FIFO (or a device) with a
+// partner would make a read or write wait, the descriptor is made blocking
+// again and the call repeated: it then waits as a blocking open would have.
+[[gnu::noinline, gnu::cold]] bool make_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+}
+
 // Writes all bytes, retrying after interruptions and partial writes, and
 // returns how many reached the file: fewer than size when a write failed
-// (a full disk, a file size limit, a closed pipe).
-std::size_t write_all(int fd, const char* data, std::size_t size) {
+// (a full disk, a file size limit, a closed pipe). A descriptor this layer
+// opened may be made blocking when the write would wait; the standard
+// output is the caller's, and keeps its flags.
+[[gnu::always_inline]] inline std::size_t write_all(int fd, const char* data, std::size_t size, bool own_descriptor) {
   std::size_t written = 0;
   while (written < size) {
     ssize_t n = ::write(fd, data + written, size - written);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (own_descriptor && errno == EAGAIN && make_blocking(fd)) continue;
       break;
     }
     if (n == 0) break;
@@ -57,12 +70,13 @@ std::size_t write_all(int fd, const char* data, std::size_t size) {
   return written;
 }
 
-// open(2) of a name, retried after interruptions: the descriptor, or -1
-// with errno set.
+// open(2) of a name without blocking, retried after interruptions: the
+// descriptor, or -1 with errno set (ENXIO for a FIFO that no process reads,
+// opened for writing).
 int open_retrying(const char* name, int flags) {
   int fd;
   do {
-    fd = ::open(name, flags | O_CLOEXEC, 0666);
+    fd = ::open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -113,8 +127,27 @@ int RecordFile::open(int unit, std::string_view name, Direction direction, bool 
   fd_ = fd;
   reading_ = direction == Direction::Read;
   writing_ = direction == Direction::Write;
+  // The first bytes of an input are read here, without waiting: a FIFO
+  // that no process writes gives no bytes, as an empty file does, and is
+  // told from one by its kind. It cannot be opened, like a FIFO with no
+  // reader for writing. A read that fails is left to the first record's
+  // read, which repeats it; a FIFO whose writer has not written yet makes
+  // it wait for the bytes.
+  if (reading_ && fill_input() == 0 && at_end_ && end_ == 0 && is_fifo()) {
+    ::close(fd_);
+    fd_ = -1;
+    reading_ = false;
+    at_end_ = false;
+    if (want_status) return status_of(failure::NO_SUCH_DEVICE);
+    fail(failure::NO_SUCH_DEVICE);
+  }
   note_opened();
   return 0;
+}
+
+bool RecordFile::is_fifo() const {
+  struct stat st;
+  return ::fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 void RecordFile::open_standard_output() {
@@ -185,7 +218,7 @@ int RecordFile::flush_output() {
     if (created_) ::unlink(name_.c_str());
     return failure::WRITE_ERROR;
   }
-  const std::size_t written = write_all(fd_, bytes.data(), bytes.size());
+  const std::size_t written = write_all(fd_, bytes.data(), bytes.size(), true);
   if (written == bytes.size()) return 0;
   if (created_ || !cut_at(written)) ::unlink(name_.c_str());
   return failure::WRITE_ERROR;
@@ -220,7 +253,7 @@ int RecordFile::fill_input() {
   for (;;) {
     ssize_t n = ::read(fd_, data + end_, input_().capacity() - end_);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || (errno == EAGAIN && make_blocking(fd_))) continue;
       return failure::READ_ERROR;
     }
     if (n == 0) at_end_ = true;
@@ -307,7 +340,7 @@ void RecordFile::write_console_records() {
   std::size_t skip = bytes.size() > RecordBuffer::LINE_END.size() ? 1 : 0;
   records_.clear();
   const std::size_t size = bytes.size() - skip;
-  if (write_all(fd_, bytes.data() + skip, size) != size) fail(failure::WRITE_ERROR);
+  if (write_all(fd_, bytes.data() + skip, size, false) != size) fail(failure::WRITE_ERROR);
 }
 
 }  // namespace structural::records

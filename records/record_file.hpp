@@ -45,9 +45,11 @@ class RecordFile {
 
   // Opens a file by name. A file opened for reading must exist (read access
   // is enough); a file opened for writing is created when missing and ends up
-  // holding exactly the records written through it. Returns 0 or the status
-  // value of the open failure when want_status is set; otherwise a failure
-  // throws IoFailure.
+  // holding exactly the records written through it. A FIFO opens when a
+  // process is at its other end, and otherwise fails at once with
+  // NO_SUCH_DEVICE (42), as a device that is not there. Returns 0 or the
+  // status value of the open failure when want_status is set; otherwise a
+  // failure throws IoFailure.
   int open(int unit, std::string_view name, Direction direction, bool want_status);
 
   // Connects to the standard output, with carriage control on: the first
@@ -157,6 +159,7 @@ class RecordFile {
     return {{}, failure::END_OF_FILE};
   }
   int fill_input();
+  bool is_fifo() const;
   int flush_output();
   int release();
   bool cut_at(std::size_t length) const;

@@ -132,8 +132,9 @@ struct Result {
   // the chord, x strictly decreasing along nodes 3, 5, ..., 15,
   // each panel's chord node below its shaped-chord bar, no flat triangle),
   // no guard replaced a value (tip_on_chord, lever_floor, area_floor,
-  // length_floor; vertical_angle and tube_unsettled replace none) and the
-  // weight and forces are finite.
+  // length_floor; vertical_angle and tube_unsettled replace none), the
+  // weight is finite and the forces balance: equilibrium_residual at most
+  // SOUND_RESIDUAL.
   bool sound;
 };
 
@@ -164,6 +165,14 @@ inline constexpr float MODULUS = 2.1e11f;            // Pa
 inline constexpr float DENSITY = 7850.0f;            // kg per cubic metre
 inline constexpr float TUBE_WALL = 0.001f;           // m
 inline constexpr float MIN_RADIUS_FRACTION = 0.2f;   // of the reference radius
+
+// The largest equilibrium_residual of a sound result: a thousandth of the
+// largest bar force. Well-shaped designs balance to a few 1e-7 of it, the
+// worst of 223,424 under random loads to 2.0e-4 (docs/models.md,
+// "Soundness"); a result above it has forces that are not the truss's
+// statics to three digits, as near the chord, where the single-precision
+// forces of a thin tip triangle lose their balance.
+inline constexpr float SOUND_RESIDUAL = 1e-3f;
 
 // Evaluates one design. Never fails: zero, negative, infinite and NaN values
 // give the values the arithmetic gives, as in the program.

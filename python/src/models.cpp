@@ -190,6 +190,7 @@ void define_truss(py::module_& m) {
                           {"DENSITY", py::float_(truss::DENSITY)},
                           {"TUBE_WALL", py::float_(truss::TUBE_WALL)},
                           {"MIN_RADIUS_FRACTION", py::float_(truss::MIN_RADIUS_FRACTION)},
+                          {"SOUND_RESIDUAL", py::float_(truss::SOUND_RESIDUAL)},
                           {"DESIGN_DTYPE", design},
                           {"RESULT_DTYPE", result},
                       });

@@ -9,6 +9,7 @@ restyle or save them (picture.figure.savefig(...)).
 from __future__ import annotations
 
 import dataclasses
+import textwrap
 from typing import Any, Callable, Optional
 
 import numpy as np
@@ -37,9 +38,13 @@ _WIDTH_RANGE = 7.2
 @dataclasses.dataclass
 class TrussPicture:
     """What truss() drew: bars[i] is the line of bar i + 1 (Line2D), from its
-    first to its second end node, `widths` the equivalent diameters (m) its
-    line width stands for, `labels` the bar labels (Annotation; bar numbers
-    and force values) in bar order."""
+    first to its second end node, as wide as the bar's outer diameter;
+    bores[i] the pale line inside a tube's wall (None for a rod); `widths`
+    the outer diameters (m) the line widths stand for; `bar_labels` the bar
+    labels (Annotation; bar numbers and force values) in bar order, and the
+    values of the bars beyond the colour scale (`outliers`, bar indices),
+    which are always labelled; `load_labels` each load's magnitude beside
+    its arrow; `reasons` why the design is not sound (empty when it is)."""
     figure: Any  # matplotlib's objects: Figure, Axes, Line2D, Annotation, Legend, Colorbar
     ax: Any
     bars: list[Any]
@@ -50,6 +55,10 @@ class TrussPicture:
     node_labels: list[Any]
     colorbar: Any = None
     widths: Optional[npt.NDArray[np.float64]] = None
+    bores: list[Any] = dataclasses.field(default_factory=list)
+    load_labels: list[Any] = dataclasses.field(default_factory=list)
+    outliers: list[int] = dataclasses.field(default_factory=list)
+    reasons: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -102,29 +111,104 @@ def bar_areas(result: _truss.TrussResult) -> npt.NDArray[np.float64]:
     return np.where(tube, np.pi * (2 * inner * t + t * t), np.pi * radii ** 2)
 
 
-def _force_scale(values: npt.NDArray[np.float64]) -> tuple[Any, Any]:
+#: A bar whose |value| passes this many times the 75th percentile of the
+#: bars' non-zero |values| lies beyond the colour scale, which then ends at
+#: the largest of the others: one huge force (a thin tip triangle's
+#: meganewtons) leaves the others readable. The heaviest bar of a
+#: well-shaped design is typically 2.6 times that percentile, in 99 of 100
+#: within 9 times.
+OUTLIER_FACTOR = 8.0
+
+
+def _force_scale(values: npt.NDArray[np.float64]) -> tuple[Any, Any, float]:
+    """The symmetric colour scale of the bars' values: (norm, cmap, top),
+    top the end of the scale: the largest |value| within OUTLIER_FACTOR
+    times the 75th percentile of the non-zero |values|."""
     from matplotlib import colors
     finite = np.abs(values[np.isfinite(values)])
-    top = float(finite.max()) if len(finite) and finite.max() > 0 else 1.0
+    finite = finite[finite > 0]
+    top = float(finite.max()) if len(finite) else 1.0
+    if len(finite):
+        top = float(finite[finite <= OUTLIER_FACTOR * float(np.percentile(finite, 75))].max())
     cmap = colors.LinearSegmentedColormap.from_list(
         "force", [TENSION, "0.8", COMPRESSION]).with_extremes(bad=NO_FORCE)
-    return colors.Normalize(-top, top), cmap
+    return colors.Normalize(-top, top), cmap, top
+
+
+_REPLACING_GUARDS = ("tip_on_chord", "lever_floor", "area_floor", "length_floor")
+
+
+def unsound_reasons(result: _truss.TrussResult) -> list[str]:
+    """Why a TrussResult of one design is not sound, one phrase per broken
+    condition of TrussResult.sound (empty for a sound one): the guards that
+    replaced a value, a weight that is not finite, the shape conditions
+    (from the node positions, as the library checks them) and forces that do
+    not balance (equilibrium_residual above SOUND_RESIDUAL)."""
+    _one(result, _truss.TrussResult)
+    reasons = []
+    guards = int(result.guards)
+    acted = [name for name in _REPLACING_GUARDS if guards & int(_truss.Guard[name])]
+    if acted:
+        reasons.append("guard " + ", ".join(acted) + " replaced a value")
+    if not np.isfinite(float(result.weight)):
+        reasons.append("weight not finite")
+    xy = np.asarray(result.node_positions, dtype=np.float64)
+    x, y = xy[:, 0], xy[:, 1]
+    design_nodes = list(_truss.DESIGN_NODES)
+    for k, node in enumerate(design_nodes):
+        following = design_nodes[k + 1] if k + 1 < len(design_nodes) else _truss.ROLLER_NODE
+        if not y[node - 1] > 0:
+            reasons.append(f"design node {k + 1} not above the chord")
+        if not x[node - 1] - x[following - 1] > 0:
+            reasons.append(f"design node {k + 1} not outboard of node {following}")
+
+    def cross(a: int, b: int, c: int) -> float:
+        abx, aby = x[b - 1] - x[a - 1], y[b - 1] - y[a - 1]
+        acx, acy = x[c - 1] - x[a - 1], y[c - 1] - y[a - 1]
+        return float(abx * acy - aby * acx)
+    if not cross(2, 1, 3) > 0:
+        reasons.append("tip triangle flat or turned over")
+    for k in range(1, len(design_nodes) + 1):
+        if not cross(2 * k, 2 * k + 1, 2 * k + 3) > 0:
+            reasons.append(f"panel {k}: chord node {2 * k} not below its shaped chord")
+    residual = float(result.equilibrium_residual)
+    if not residual <= float(_truss.SOUND_RESIDUAL):
+        reasons.append(f"forces do not balance: residual {residual:.2g} of the largest "
+                       f"(sound up to {float(_truss.SOUND_RESIDUAL):g})")
+    if not reasons and not bool(result.sound):
+        reasons.append("not sound")
+    return reasons
+
+
+def _quantity(value: float, unit: str) -> str:
+    """A force in kN, or MN from 1000 kN on."""
+    if not np.isfinite(value):
+        return "NaN" if np.isnan(value) else f"{value}"
+    if abs(value) >= 1e6:
+        return f"{value / 1e6:.3g} M{unit}"
+    return f"{value / 1000:.3g} k{unit}"
 
 
 def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax: Any = None,
           bar_numbers: bool = False, node_numbers: bool = False,
           forces: bool = False, colour: str = "force") -> TrussPicture:
     """Draws the truss of `result` (a TrussResult of one design): each bar
-    from its end nodes' positions, as wide as its cross-section (the
-    diameter of a solid rod of the bar's area: a rod's own diameter, a
-    tube's wall area; the thickest bar 8 points wide), coloured by its
-    signed force (colour="force", N) or utilisation (colour="utilisation",
-    axial stress over the allowable stress), compression red and tension
-    blue, with a colour bar; the supports and the loads of `design` (a
+    from its end nodes' positions, as wide as its outer diameter on one
+    scale (the thickest bar 8 points wide): a rod solid, a tube as a tube,
+    its wall in the bar's colour around a pale bore (the 1 mm wall drawn at
+    least a point wide). Bars are coloured by signed force (colour="force",
+    N) or utilisation (colour="utilisation", axial stress over the
+    allowable stress), compression red and tension blue, on a colour scale
+    that leaves out a bar beyond OUTLIER_FACTOR times the 75th percentile of
+    the |values|: such a bar is drawn at the scale's end, marked with a
+    dotted core and labelled with its value. The supports and the loads of `design` (a
     structural.truss.Design, or the nodes array of one with the example's
-    loads) marked; bar numbers, force values (kN) and node numbers on
-    request, moved apart where they would overlap. Returns a TrussPicture."""
+    loads) are marked, each load with its magnitude; bar numbers, force
+    values (kN) and node numbers on request, moved apart where they would
+    touch. The title says whether the design is sound, and if not, why
+    (unsound_reasons). Returns a TrussPicture."""
     from matplotlib import cm
+    from matplotlib.legend_handler import HandlerTuple
     from matplotlib.lines import Line2D
 
     if not isinstance(design, _truss.Design):
@@ -132,28 +216,51 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
     _one(result, _truss.TrussResult)
     if colour not in ("force", "utilisation"):
         raise ValueError(f"colour must be 'force' or 'utilisation', got {colour!r}")
-    ax = _axes(ax, (11, 4.5))
+    ax = _axes(ax, (11, 5))
     positions = np.asarray(result.node_positions, dtype=np.float64)
     force = np.asarray(result.forces, dtype=np.float64)
+    tube = np.asarray(result.kinds) == int(_truss.BarKind["tube"])
+    wall = float(_truss.TUBE_WALL)
     with np.errstate(invalid="ignore", divide="ignore"):
         areas = bar_areas(result)
-        diameters = 2 * np.sqrt(areas / np.pi)
         utilisation = force / (areas * float(_truss.ALLOWABLE_STRESS))
+        inner = np.asarray(result.inner_radii, dtype=np.float64)
+        outer = np.where(tube, 2 * (inner + wall), 2 * np.asarray(result.radii, dtype=np.float64))
     shown = force if colour == "force" else utilisation
-    norm, cmap = _force_scale(shown)
-    finite = diameters[np.isfinite(diameters)]
-    thickest = finite.max() if len(finite) else 0.0
-    scale = _WIDTH_RANGE / thickest if thickest > 0 else 0.0
+    norm, cmap, top = _force_scale(shown)
+    outliers = [i for i in range(len(shown)) if np.isfinite(shown[i]) and abs(shown[i]) > top]
+    # The width scale ends at the thickest bar on the colour scale: a bar
+    # beyond that scale, sized for its huge force, is drawn as wide as the
+    # end, so that the others keep their widths.
+    on_scale = np.isfinite(outer) & (outer > 0)
+    on_scale[outliers] = False
+    finite = outer[on_scale]
+    thickest = float(finite.max()) if len(finite) else 0.0
+    wider = bool(np.nanmax(outer, initial=0.0) > thickest) if thickest > 0 else False
+    scale = _WIDTH_RANGE / thickest if thickest > 0 else 0.0  # points per metre
 
-    bars = []
+    bars, bores = [], []
     for i, (first, second) in enumerate(_truss.BARS):
         ends = positions[[first - 1, second - 1]]
-        width = _THINNEST + (scale * diameters[i] if np.isfinite(diameters[i]) else 0.0)
+        width = _THINNEST + (min(scale * outer[i], _WIDTH_RANGE) if np.isfinite(outer[i]) else 0.0)
         value = shown[i]
         tint = cmap(norm(value)) if np.isfinite(value) and value != 0 else NO_FORCE
+        # A tube's wall: its own thickness on the scale, at least 1.2 points,
+        # and a bore at least a point wide, so that every tube reads as one.
+        rim = max(scale * wall, 1.2)
+        if tube[i]:
+            width = max(width, 2 * rim + 1.0)
         (line,) = ax.plot(ends[:, 0], ends[:, 1], color=tint, linewidth=width,
                           solid_capstyle="butt", zorder=2)
         bars.append(line)
+        bore = None
+        if tube[i]:
+            (bore,) = ax.plot(ends[:, 0], ends[:, 1], color=_pale(tint),
+                              linewidth=width - 2 * rim, solid_capstyle="butt", zorder=2.1)
+        bores.append(bore)
+        if i in outliers:
+            ax.plot(ends[:, 0], ends[:, 1], color="k", linewidth=1.0, linestyle=(0, (1, 1.5)),
+                    zorder=2.2)
 
     pinned, roller = positions[_truss.PINNED_NODE - 1], positions[_truss.ROLLER_NODE - 1]
     supports = [ax.plot(*pinned, marker="^", markersize=12, color="k", linestyle="none",
@@ -164,13 +271,13 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
 
     # Each load is an arrow from its node in the load's direction, the largest
     # 0.3 times the truss's height (or a panel's length, a seventh of its
-    # length, for a flat one) long.
+    # length, for a flat one) long, its magnitude at its head.
     loads = np.asarray(design.loads, dtype=np.float64)
     placed = positions[np.isfinite(positions).all(axis=1)]
     extent = np.ptp(placed, axis=0) if len(placed) else np.ones(2)
     reach = 0.3 * (extent[1] if extent[1] > 0 else extent[0] / 7 if extent[0] > 0 else 1.0)
     largest = np.nanmax(np.abs(loads)) if np.isfinite(loads).any() else 0.0
-    arrows = []
+    arrows, load_labels = [], []
     for load, node in zip(loads, _truss.LOADED_NODES):
         if not np.isfinite(load) or load == 0 or not np.isfinite(positions[node - 1]).all():
             continue
@@ -179,21 +286,28 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
         arrows.append(ax.annotate("", xy=head, xytext=tail, zorder=4,
                                   arrowprops=dict(arrowstyle="-|>", color="tab:green",
                                                   shrinkA=0, shrinkB=0)))
+        load_labels.append(ax.annotate(_quantity(abs(load), "N"), head,
+                                       xytext=(0, -9 if load < 0 else 9),
+                                       textcoords="offset points", fontsize=7, ha="center",
+                                       va="center", color="darkgreen", zorder=5))
 
     bar_labels = []
-    if bar_numbers or forces:
-        for i, (first, second) in enumerate(_truss.BARS):
-            ends = positions[[first - 1, second - 1]]
-            if not np.isfinite(ends).all():
-                continue
-            parts = [str(i + 1)] if bar_numbers else []
-            if forces:
-                parts.append(f"{force[i] / 1000:.3g} kN" if np.isfinite(force[i]) else "NaN")
-            bar_labels.append(ax.annotate(": ".join(parts), ends.mean(axis=0), xytext=(0, 0),
-                                          textcoords="offset points", fontsize=7, ha="center",
-                                          va="center", zorder=5,
-                                          bbox=dict(boxstyle="round,pad=0.15", fc="w",
-                                                    ec="0.7", lw=0.5, alpha=0.9)))
+    for i, (first, second) in enumerate(_truss.BARS):
+        ends = positions[[first - 1, second - 1]]
+        if not np.isfinite(ends).all() or not (bar_numbers or forces or i in outliers):
+            continue
+        parts = [str(i + 1)] if bar_numbers else []
+        if forces or i in outliers:
+            parts.append(_quantity(force[i], "N") if colour == "force" or forces
+                         else f"{shown[i]:.3g}")
+        text = ": ".join(parts) + (" (off scale)" if i in outliers else "")
+        bar_labels.append(ax.annotate(text, ends.mean(axis=0), xytext=(0, 0),
+                                      textcoords="offset points", fontsize=7, ha="center",
+                                      va="center", zorder=5,
+                                      fontweight="bold" if i in outliers else "normal",
+                                      bbox=dict(boxstyle="round,pad=0.15", fc="w",
+                                                ec="k" if i in outliers else "0.7", lw=0.5,
+                                                alpha=0.9)))
     node_labels = []
     if node_numbers:
         for n, (x, y) in enumerate(positions, 1):
@@ -204,44 +318,72 @@ def truss(design: _truss.Design | npt.ArrayLike, result: _truss.TrussResult, ax:
 
     colorbar = ax.figure.colorbar(
         cm.ScalarMappable(norm=norm, cmap=cmap), ax=ax, shrink=0.85,
+        extend="both" if outliers else "neither",
         label=("axial force, N (+ compression, - tension)" if colour == "force" else
-               "utilisation: stress / allowable (+ compression)"))
-    rod = thickest if thickest > 0 else 0.0
-    handles = [Line2D([], [], color="none", label="line width: the diameter of a solid rod of "
-                      "the bar's area\n(a rod's own diameter; a tube's wall area)")]
-    handles += [Line2D([], [], color="0.35", linewidth=_THINNEST + _WIDTH_RANGE * f,
-                       label=f"{rod * 1000 * f:.3g} mm") for f in (1.0, 0.5, 0.1)]
+               "utilisation: stress / allowable (+ compression)")
+        + ("\nbeyond the ends: off scale, labelled" if outliers else ""))
+    sample = "0.35"
+    handles: list[Any] = [
+        Line2D([], [], color=sample, linewidth=6, solid_capstyle="butt", label="rod: solid"),
+        (Line2D([], [], color=sample, linewidth=6, solid_capstyle="butt"),
+         Line2D([], [], color=_pale(sample), linewidth=4, solid_capstyle="butt")),
+    ]
+    labels = ["rod: solid", f"tube: wall ({wall * 1000:g} mm) around a pale bore"]
+    for f in (1.0, 0.5, 0.1):
+        handles.append(Line2D([], [], color=sample, linewidth=_THINNEST + _WIDTH_RANGE * f,
+                              solid_capstyle="butt"))
+        labels.append(f"outer diameter {thickest * 1000 * f:.3g} mm"
+                      + (" and more" if wider and f == 1.0 else ""))
     handles += supports
+    labels += [h.get_label() for h in supports]
     if arrows:
         handles.append(Line2D([], [], color="tab:green", marker=r"$\downarrow$", linestyle="none",
-                              markersize=10, label="load, from its node"))
-    legend = ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.14),
-                       ncol=4, fontsize=7, frameon=False)
+                              markersize=10))
+        labels.append("load, from its node")
+    if outliers:
+        handles.append(Line2D([], [], color="k", linewidth=1.0, linestyle=(0, (1, 1.5))))
+        labels.append("beyond the colour scale")
+    legend = ax.legend(handles, labels, loc="upper center", bbox_to_anchor=(0.5, -0.14),
+                       ncol=3, fontsize=7, frameon=False,
+                       handler_map={tuple: HandlerTuple(ndivide=None, pad=0)})
     ax.set_aspect("equal", adjustable="datalim")
-    ax.margins(0.06)
+    ax.margins(0.08)
     ax.set_xlabel("x, m")
     ax.set_ylabel("y, m")
-    sound = getattr(result, "sound", None)
-    state = "" if sound is None else ", sound" if bool(sound) else ", NOT SOUND"
-    ax.set_title(f"truss: weight {float(result.weight):.6g} kg{state}")
-    _separate(ax, bar_labels + node_labels, positions)
+    reasons = unsound_reasons(result)
+    state = ", sound" if not reasons else ", NOT SOUND:\n" + textwrap.fill("; ".join(reasons), 90)
+    ax.set_title(f"truss: weight {float(result.weight):.6g} kg{state}",
+                 color="k" if not reasons else FAR_EXCEEDED)
+    _separate(ax, bar_labels + node_labels + load_labels, positions)
     return TrussPicture(ax.figure, ax, bars, supports, arrows, legend, bar_labels, node_labels,
-                        colorbar, diameters)
+                        colorbar, outer, bores, load_labels, outliers, reasons)
+
+
+def _pale(colour: Any) -> Any:
+    """A colour mixed half and half with white: a tube's bore."""
+    from matplotlib import colors
+    r, g, b, _ = colors.to_rgba(colour)
+    return (0.5 * r + 0.5, 0.5 * g + 0.5, 0.5 * b + 0.5, 1.0)
 
 
 def _separate(ax: Any, labels: list[Any], positions: npt.NDArray[np.float64],
-              passes: int = 40) -> None:
+              passes: int = 60) -> None:
     """Moves labels (annotations in offset points) apart until their boxes
-    do not overlap: in each pass, the second of each overlapping pair steps
-    away from the first, perpendicular to the line between their centres."""
+    stand 6 points clear of each other: in each pass, the two of each
+    overlapping pair step apart along the axis of their smaller overlap, and
+    a label past the frame of the axes steps back inside. A label's box
+    moves as its offset does, so the boxes are measured once."""
     if len(labels) < 2:
         return
     figure = ax.figure
     figure.canvas.draw()
     renderer = figure.canvas.get_renderer()
     points = figure.dpi / 72.0
+    gap = 6 * points  # pixels kept clear between labels
+
+    boxes = [t.get_window_extent(renderer).padded(gap / 2) for t in labels]
+    frame = ax.get_window_extent(renderer)
     for _ in range(passes):
-        boxes = [t.get_window_extent(renderer).expanded(1.08, 1.15) for t in labels]
         moved = False
         for i in range(len(labels)):
             for j in range(i + 1, len(labels)):
@@ -257,11 +399,18 @@ def _separate(ax: Any, labels: list[Any], positions: npt.NDArray[np.float64],
                     step = np.array([np.sign(dx) * (min(a.x1, b.x1) - max(a.x0, b.x0)) / 2 + np.sign(dx), 0.0])
                 else:
                     step = np.array([0.0, np.sign(dy) * (min(a.y1, b.y1) - max(a.y0, b.y0)) / 2 + np.sign(dy)])
-                for label, sign in ((labels[i], -1), (labels[j], 1)):
-                    label.xyann = tuple(np.array(label.xyann) + sign * step / points)
+                for k, sign in ((i, -1), (j, 1)):
+                    labels[k].xyann = tuple(np.array(labels[k].xyann) + sign * step / points)
+                    boxes[k] = boxes[k].translated(*(sign * step))
                 moved = True
-            if moved:
-                boxes = [t.get_window_extent(renderer).expanded(1.08, 1.15) for t in labels]
+        # And none past the frame of the axes (the wall's labels stood on it).
+        for k, box in enumerate(boxes):
+            step = np.array([max(frame.x0 - box.x0, 0.0) - max(box.x1 - frame.x1, 0.0),
+                             max(frame.y0 - box.y0, 0.0) - max(box.y1 - frame.y1, 0.0)])
+            if step.any():
+                labels[k].xyann = tuple(np.array(labels[k].xyann) + step / points)
+                boxes[k] = box.translated(*step)
+                moved = True
         if not moved:
             return
 
@@ -311,8 +460,14 @@ def _deflection(heights: npt.NDArray[np.float64], widths: npt.NDArray[np.float64
     return np.array(y), np.array(theta)
 
 
+#: How far above its limit the beam's picture draws a constraint as at the
+#: limit, by default: an optimiser's stopping tolerance and the rounding of a
+#: single-precision result, not a violation worth red.
+DRAW_TOLERANCE = 1e-4
+
+
 def beam(design: _beam.Design, result: _beam.BeamResult, figure: Any = None,
-         tolerance: float = 1e-6) -> BeamPicture:
+         tolerance: float = DRAW_TOLERANCE) -> BeamPicture:
     """Draws the beam of `design` (a structural.beam.Design of one) and its
     result (a BeamResult of one design) in four views: the elevation to
     scale (heights), the plan (widths, on their own vertical scale so that
@@ -321,9 +476,12 @@ def beam(design: _beam.Design, result: _beam.BeamResult, figure: Any = None,
     structural.beam.Problem. Segments and bars are coloured on one diverging
     scale centred on the limit: met in blue (paler with more slack), at the
     limit dark blue, exceeded always red (darker further), clipped at +-1.
-    Segment k's colour is its stress constraint. A constraint within
-    `tolerance` above its limit (the rounding of a single-precision result
-    at an optimum) counts as at the limit. Returns a BeamPicture."""
+    In the elevation segment k's colour is its stress constraint; in the
+    plan, the tighter of its width's own constraints (height - 20 width and
+    1 - width). A constraint within `tolerance` above its limit (an
+    optimiser's stopping tolerance, the rounding of a single-precision
+    result) is drawn as at the limit; the picture says so. Returns a
+    BeamPicture."""
     from matplotlib import cm
     from matplotlib.patches import Rectangle
 
@@ -349,18 +507,22 @@ def beam(design: _beam.Design, result: _beam.BeamResult, figure: Any = None,
     tip = _beam.SEGMENTS * length
     finite_h = np.abs(heights[np.isfinite(heights)])
     tallest = finite_h.max() if len(finite_h) and finite_h.max() > 0 else 1.0
+    # The width's constraints of segment k: height - 20 width (6 + k) and
+    # 1 - width (11 + k); NaN when either is.
+    width_g = np.maximum(g[6:11], g[11:16])
     elevation, plan = [], []
     for k in range(_beam.SEGMENTS):
         colour = tint(g[k])
+        plan_colour = tint(width_g[k])
         x = k * length
         elevation.append(ax.add_patch(Rectangle((x, -heights[k] / 2), length, heights[k],
                                                 facecolor=colour, edgecolor="k")))
         ax.text(x + length / 2, 0, f"{heights[k]:.4g}", ha="center", va="center", fontsize=8,
                 color=_ink(colour))
         plan.append(plan_ax.add_patch(Rectangle((x, -widths[k] / 2), length, widths[k],
-                                                facecolor=colour, edgecolor="k")))
+                                                facecolor=plan_colour, edgecolor="k")))
         plan_ax.text(x + length / 2, 0, f"{widths[k]:.4g}", ha="center", va="center", fontsize=8,
-                     color=_ink(colour))
+                     color=_ink(plan_colour))
     top = tallest / 2
     ax.plot([0, 0], [-top * 1.3, top * 1.3], color="k", linewidth=4)  # the wall
     load = ax.annotate("", xy=(tip, top), xytext=(tip, top + 0.8 * tallest),
@@ -379,7 +541,9 @@ def beam(design: _beam.Design, result: _beam.BeamResult, figure: Any = None,
     plan_ax.set_xlim(-20, tip + 20)
     plan_ax.set_ylim(-widest * 0.8, widest * 0.8)
     plan_ax.set_ylabel("width")
-    plan_ax.set_title("plan: widths on their own scale (not to the length's)", fontsize=9)
+    plan_ax.set_title("plan: widths on their own scale (not to the length's), coloured by "
+                      "the tighter of each width's constraints (height - 20 width, 1 - width)",
+                      fontsize=9)
 
     y, theta = _deflection(heights, widths)
     allowed = float(_beam.ALLOWABLE_DEFLECTION)
@@ -434,10 +598,11 @@ def beam(design: _beam.Design, result: _beam.BeamResult, figure: Any = None,
     constraints_ax.set_xlim(-1.9, 1.9)
     constraints_ax.set_xlabel("constraint over its scale (met at 0 or below)")
     met = int(np.sum(g <= 0))
-    constraints_ax.set_title(f"constraints: {met} of {len(g)} met (within {tolerance:g} of the "
-                             f"limit: at it)", fontsize=9)
+    constraints_ax.set_title(f"constraints: {met} of {len(g)} met (up to {tolerance:g} above "
+                             f"the limit drawn and counted as at it)", fontsize=9)
     colorbar = figure.colorbar(cm.ScalarMappable(norm=norm, cmap=cmap),
                                ax=[ax, plan_ax, deflection_ax, constraints_ax], extend="both",
-                               shrink=0.6, label="constraint (0: at its limit; > 0 exceeded)")
+                               shrink=0.6, label=f"constraint (0: at its limit; > {tolerance:g} "
+                                                 f"exceeded, red)")
     return BeamPicture(figure, ax, elevation, plan, colorbar, load, plan_ax, deflection_ax,
                        deflection, constraints_ax, bars)

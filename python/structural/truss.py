@@ -23,6 +23,7 @@ ROLLER_NODE 15, held in x only), ANGLE_BARS (the bars whose angles `angles`
 gives: the tip bar and the diagonals of panels 1 to 5), OUTLINE_NODES (the
 node at each point of the plot path); the material and section data
 ALLOWABLE_STRESS, MODULUS, DENSITY, TUBE_WALL and MIN_RADIUS_FRACTION;
+SOUND_RESIDUAL (1e-3, the largest equilibrium_residual of a sound result);
 DESIGN_VALUES (21, the values derivatives differentiates by); and
 DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
 Result and Derivatives structs as NumPy structured dtypes.
@@ -100,8 +101,9 @@ class TrussResult(BatchResult):
                                      when they balance)
     sound             (...)          bool: the four shape conditions of the statics
                                      hold, no guard replaced a value (vertical_angle
-                                     and tube_unsettled replace none) and the weight
-                                     and forces are finite
+                                     and tube_unsettled replace none), the weight is
+                                     finite and the forces balance (equilibrium_residual
+                                     at most SOUND_RESIDUAL)
     """
     _fields = ("weight", "angles", "min_length", "max_length", "forces", "radii",
                "lengths", "node_positions", "outline", "guards", "kinds",

@@ -76,6 +76,14 @@ def test_soundness_and_the_margins():
     step = TRUSS.constraint_names.index("x step 3")
     assert v.constraints[step] == pytest.approx(0.01 + 0.2, rel=1e-6)
     assert truss.evaluate(UNSOUND.reshape(6, 2)).equilibrium_residual > 0.4
+    # Design node 1 near the chord: the shape conditions hold and no guard
+    # acts, but the thin tip triangle's forces do not balance.
+    n = np.array(truss.EXAMPLE_NODES)
+    n[0, 1] = 1e-3
+    r = truss.evaluate(n)
+    assert not r.sound and r.guards == 0 and r.equilibrium_residual > truss.SOUND_RESIDUAL
+    near = TRUSS.evaluate(n.reshape(12))
+    assert not near.sound and not TRUSS.feasible(near, tolerance=np.inf)
     # Every vector that meets the constraints is sound, in and beyond the box.
     rng = np.random.default_rng(5)
     X = rng.uniform(TRUSS.lower - 0.6, TRUSS.upper + 0.6, (20000, 12))

@@ -97,9 +97,9 @@ TEST(Soundness, SoundDesignsBalanceAndMostOthersDoNot) {
     const truss::Result r = truss::evaluate(d);
     if (r.sound) {
       ++sound;
-      // The model's own rounding: Heron's altitudes of thin triangles keep
-      // fewer digits.
-      ASSERT_LT(r.equilibrium_residual, 1e-3f) << i;
+      // The model's own rounding, well inside the bound of soundness:
+      // Heron's altitudes of thin triangles keep fewer digits.
+      ASSERT_LT(r.equilibrium_residual, 4e-4f) << i;
     } else {
       ++unsound;
       unsound_balanced += r.equilibrium_residual < 1e-4f;
@@ -108,6 +108,90 @@ TEST(Soundness, SoundDesignsBalanceAndMostOthersDoNot) {
   EXPECT_GT(sound, 9000);
   EXPECT_GT(unsound, 5000);
   EXPECT_LT(unsound_balanced, unsound / 100);
+}
+
+// What a sound result promises beyond the shape conditions: no
+// value-replacing guard, a finite weight and forces balanced to
+// SOUND_RESIDUAL.
+constexpr std::uint32_t REPLACING = truss::tip_on_chord | truss::lever_floor | truss::area_floor | truss::length_floor;
+
+void expect_sound_promises(const truss::Result& r, int i) {
+  if (r.sound) {
+    ASSERT_LE(r.equilibrium_residual, truss::SOUND_RESIDUAL) << i;
+    ASSERT_EQ(r.guards & REPLACING, 0u) << i;
+    ASSERT_TRUE(std::isfinite(r.weight)) << i;
+  }
+}
+
+// Design node 1 moved towards the chord: the single-precision forces of the
+// thin tip triangle lose their balance, and sound must say so. Its y factor
+// from 1e-5 to 1e-2, log-uniform, first with the example's loads and shape
+// and then with random loads, panel lengths and heights.
+TEST(Soundness, NearTheChordOnlyBalancedForcesAreSound) {
+  std::mt19937 random(25);
+  std::uniform_real_distribution<float> exponent(-5.0f, -2.0f), magnitude(2.0f, 5.0f), scale(-0.7f, 0.7f);
+  int sound = 0, balanced = 0, unbalanced = 0;
+  for (int i = 0; i < 20000; ++i) {
+    truss::Design d = example();
+    d.nodes[0].y = std::pow(10.0f, exponent(random));
+    if (i % 2) {
+      for (float& load : d.loads) load = (random() % 2 ? 1.0f : -1.0f) * std::pow(10.0f, magnitude(random));
+      d.panel_length = std::pow(10.0f, scale(random));
+      d.height = std::pow(10.0f, scale(random));
+    }
+    const truss::Result r = truss::evaluate(d);
+    expect_sound_promises(r, i);
+    if (::testing::Test::HasFatalFailure()) return;
+    sound += r.sound;
+    // The shape conditions hold for every y above 0 here: with no guard
+    // replacing a value, the residual alone decides.
+    if ((r.guards & REPLACING) != 0) continue;
+    if (r.equilibrium_residual > truss::SOUND_RESIDUAL) ++unbalanced;
+    if (r.equilibrium_residual <= truss::SOUND_RESIDUAL) {
+      ++balanced;
+      ASSERT_TRUE(r.sound) << i;
+    }
+  }
+  // The sweep reaches both sides of the bound.
+  EXPECT_GT(balanced, 2000);
+  EXPECT_GT(unbalanced, 5000);
+  EXPECT_EQ(sound, balanced);
+}
+
+// The measured points: at 1e-2 the forces balance to 1.3e-4 and the design
+// is sound; at 3e-3 (3.3e-3) and 1e-3 (2.3e-2) they do not.
+TEST(Soundness, TheTipTriangleAtThreeHeights) {
+  const struct {
+    float y;
+    bool sound;
+  } cases[] = {{1e-2f, true}, {3e-3f, false}, {1e-3f, false}, {3e-4f, false}};
+  for (const auto& c : cases) {
+    truss::Design d = example();
+    d.nodes[0].y = c.y;
+    const truss::Result r = truss::evaluate(d);
+    EXPECT_EQ(r.guards, 0u) << c.y;
+    EXPECT_EQ(r.sound, c.sound) << c.y << ": residual " << r.equilibrium_residual;
+  }
+}
+
+// Box designs under random loads (either sign, 1e2 to 1e5 N) and panel
+// lengths and heights from 0.2 to 5 m: some thin triangles lose the balance
+// there too, and no sound result is among them.
+TEST(Soundness, RandomLoadsAndShapesGiveNoUnbalancedSoundResult) {
+  std::mt19937 random(26);
+  std::uniform_real_distribution<float> magnitude(2.0f, 5.0f), scale(-0.7f, 0.7f);
+  int unbalanced = 0;
+  for (int i = 0; i < 40000; ++i) {
+    truss::Design d = in_box(random);
+    for (float& load : d.loads) load = (random() % 2 ? 1.0f : -1.0f) * std::pow(10.0f, magnitude(random));
+    d.panel_length = std::pow(10.0f, scale(random));
+    d.height = std::pow(10.0f, scale(random));
+    const truss::Result r = truss::evaluate(d);
+    expect_sound_promises(r, i);
+    if (::testing::Test::HasFatalFailure()) return;
+    unbalanced += r.equilibrium_residual > truss::SOUND_RESIDUAL;
+  }
+  EXPECT_GT(unbalanced, 0);
 }
 
 TEST(Soundness, DegenerateForcesGiveTheirValues) {

@@ -1,10 +1,11 @@
 // Faults injected end to end into the built programs: a full disk under a
 // result file, a file size limit, closed pipes, an address-space limit, cuts
 // that fail, files and folders the program may not read or write, names
-// that are folders, and a driver's bad run that left the input cut off at any
-// byte. Every run must end in one of the named outcomes, within a time limit,
-// and leave no result file wrong. The programs run with every signal at its
-// default disposition and none blocked, as a driver starts them.
+// that are folders, FIFOs with and without a process at the other end, and a
+// driver's bad run that left the input cut off at any byte. Every run must
+// end in one of the named outcomes, within a time limit, and leave no result
+// file wrong. The programs run with every signal at its default disposition
+// and none blocked, as a driver starts them.
 #include <fcntl.h>
 #include <grp.h>
 #include <link.h>
@@ -836,6 +837,175 @@ TEST(FolderNames, ResultThatIsAFolderIsTheOpenFailure9) {
     for (int i = 0; i < folder; ++i) EXPECT_EQ(dir.read(TRUSS_RESULTS[i]), reference.files[i]) << TRUSS_RESULTS[i];
     for (int i = folder + 1; i < 3; ++i) EXPECT_EQ(dir.read(TRUSS_RESULTS[i]), OLD) << TRUSS_RESULTS[i];
   }
+}
+
+// ---------------------------------------------------------------------------
+// FIFOs in place of the input or a result file. With nobody at the other end
+// the open fails at once, as for a device that is not there (42): the error
+// line of an input that cannot be opened, the fatal line of a result file
+// that cannot be. With a process at the other end they are read and written
+// as files are.
+
+// The writing end of a FIFO, held by the test from before the program
+// starts: a reader opened without waiting lets the writer open, and is
+// closed again once the first bytes are in the FIFO.
+class FifoWriter {
+ public:
+  FifoWriter(const fs::path& path, const std::string& first_bytes) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+    write(first_bytes);
+    if (reader >= 0) close(reader);
+  }
+  ~FifoWriter() { finish(); }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+  void write(const std::string& bytes) {
+    if (fd_ >= 0) {
+      EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+  }
+  void finish() {
+    if (fd_ >= 0) close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The reading end of a FIFO, open (without waiting) from before the program
+// starts, and everything a writer sends through it, read on a thread until
+// the writer closes or the time limit passes.
+class FifoReader {
+ public:
+  explicit FifoReader(const fs::path& path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+    reader_ = std::thread([this] {
+      const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
+      bool heard = false;  // before a writer has come, a read gives 0 bytes too
+      char buffer[4096];
+      while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+          heard = true;
+          text_.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 && heard) {
+          break;
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+  }
+  ~FifoReader() { take(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  const std::string& take() {
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(std::exchange(fd_, -1));
+    return text_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string text_;
+  std::thread reader_;
+};
+
+TEST(Fifos, InputWithNobodyWritingIsTheOpenFailure42) {
+  {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("BeamIn.txt").c_str(), 0644), 0);
+    dir.write("BeamOut.txt", OLD);
+    Outcome o = run({STEPSPAN_PROGRAM, dir.path()});
+    EXPECT_FALSE(o.hung);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.out, beam_error_line(42));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.read("BeamOut.txt"), OLD);
+  }
+  {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("weight.inp").c_str(), 0644), 0);
+    dir.write("weight.out", OLD);
+    Outcome o = run({LATTICEMASS_PROGRAM, dir.path()});
+    EXPECT_FALSE(o.hung);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.out, TRUSS_ERROR_LINE);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.read("weight.out"), OLD);
+    EXPECT_FALSE(dir.exists("trussplot.out"));
+  }
+}
+
+TEST(Fifos, ResultWithNobodyReadingIsTheOpenFailure42) {
+  {
+    ScratchDir dir;
+    dir.write("BeamIn.txt", beam_example());
+    ASSERT_EQ(mkfifo(dir.file("BeamOut.txt").c_str(), 0644), 0);
+    expect_fatal(run({STEPSPAN_PROGRAM, dir.path()}), "stepspan", 42, dir.file("BeamOut.txt"));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "BeamOut.txt"));
+  }
+  const TrussReference& reference = truss_reference();
+  for (int fifo = 0; fifo < 3; ++fifo) {
+    SCOPED_TRACE(TRUSS_RESULTS[fifo]);
+    ScratchDir dir;
+    dir.write("weight.inp", truss_example());
+    for (int i = 0; i < 3; ++i) {
+      if (i == fifo) ASSERT_EQ(mkfifo(dir.file(TRUSS_RESULTS[i]).c_str(), 0644), 0);
+      else dir.write(TRUSS_RESULTS[i], OLD);
+    }
+    expect_fatal(run({LATTICEMASS_PROGRAM, dir.path()}), "latticemass", 42, dir.file(TRUSS_RESULTS[fifo]));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / TRUSS_RESULTS[fifo]));
+    for (int i = 0; i < fifo; ++i) EXPECT_EQ(dir.read(TRUSS_RESULTS[i]), reference.files[i]) << TRUSS_RESULTS[i];
+    for (int i = fifo + 1; i < 3; ++i) EXPECT_EQ(dir.read(TRUSS_RESULTS[i]), OLD) << TRUSS_RESULTS[i];
+  }
+}
+
+// Every file a FIFO, with the test at the other end: the input sent in two
+// parts, the second after the program has started and read the first (so
+// that its read waits), and each result read as the program writes it.
+TEST(Fifos, WithAProcessAtTheOtherEndTheyAreFiles) {
+  // A program that stopped early closes the input while the test still
+  // writes to it: a failed write, not the end of the test runner.
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  const struct {
+    const char* program;
+    const char* name;
+    std::string input;
+    std::vector<std::string> results;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {STEPSPAN_PROGRAM, "stepspan", beam_example(), {"BeamOut.txt"}, {beam_reference()}},
+      {LATTICEMASS_PROGRAM, "latticemass", truss_example(), {TRUSS_RESULTS[0], TRUSS_RESULTS[1], TRUSS_RESULTS[2]},
+       {truss_reference().files[0], truss_reference().files[1], truss_reference().files[2]}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string input_name = c.results.size() == 1 ? "BeamIn.txt" : "weight.inp";
+    const std::size_t half = c.input.size() / 2;
+    FifoWriter input(dir.path() / input_name, c.input.substr(0, half));
+    std::vector<std::unique_ptr<FifoReader>> results;
+    for (const std::string& name : c.results) results.push_back(std::make_unique<FifoReader>(dir.path() / name));
+    Started started({c.program, dir.path()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    input.write(c.input.substr(half));
+    input.finish();
+    const Outcome o = started.finish();
+    EXPECT_FALSE(o.hung);
+    EXPECT_EQ(o.exit_status, 0) << o.out << o.err;
+    for (std::size_t i = 0; i < c.results.size(); ++i) EXPECT_EQ(results[i]->take(), c.expected[i]) << c.results[i];
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,8 @@ import numpy.typing as npt
 __all__ = ["NODES", "BARS_COUNT", "DESIGN_NODES_COUNT", "LOADS", "ANGLES_COUNT",
            "OUTLINE_POINTS", "BARS", "DESIGN_NODES", "LOADED_NODES", "PINNED_NODE",
            "ROLLER_NODE", "SUPPORTS", "ANGLE_BARS", "OUTLINE_NODES", "ALLOWABLE_STRESS",
-           "MODULUS", "DENSITY", "TUBE_WALL", "MIN_RADIUS_FRACTION", "DESIGN_DTYPE",
-           "RESULT_DTYPE", "DESIGN_VALUES", "DERIVATIVES_DTYPE"]
+           "MODULUS", "DENSITY", "TUBE_WALL", "MIN_RADIUS_FRACTION", "SOUND_RESIDUAL",
+           "DESIGN_DTYPE", "RESULT_DTYPE", "DESIGN_VALUES", "DERIVATIVES_DTYPE"]
 
 NODES: Final[int]
 BARS_COUNT: Final[int]
@@ -29,6 +29,7 @@ MODULUS: Final[float]
 DENSITY: Final[float]
 TUBE_WALL: Final[float]
 MIN_RADIUS_FRACTION: Final[float]
+SOUND_RESIDUAL: Final[float]
 DESIGN_DTYPE: Final[np.dtype[np.void]]
 RESULT_DTYPE: Final[np.dtype[np.void]]
 DESIGN_VALUES: Final[int]
