@@ -33,12 +33,14 @@ class DiagnosticLine {
     add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
   // Ends the line with the full path of a file name as the program opened
-  // it, a relative name taken from the current working directory, and
-  // writes it to the standard error stream. A folder path longer than
-  // PATH_MAX is asked for in a buffer that grows to it; where the folder's
-  // path cannot be found at all (the folder was removed, a folder above it
-  // may not be read, no memory for it), the name stands as it was opened.
-  void write_with_full_path(std::string_view name) {
+  // it, a relative name taken from the current working directory, and hands
+  // the line's parts (the text, the folder, the separator, the name, the
+  // line end) to use(parts, count). A folder path longer than PATH_MAX is
+  // asked for in a buffer that grows to it; where the folder's path cannot be
+  // found at all (the folder was removed, a folder above it may not be read,
+  // no memory for it), the name stands as it was opened.
+  template <class Use>
+  void with_full_path(std::string_view name, Use&& use) {
     char short_folder[PATH_MAX];
     std::unique_ptr<char[]> long_folder;
     const char* folder = nullptr;
@@ -59,8 +61,10 @@ class DiagnosticLine {
         {const_cast<char*>(name.data()), name.size()},
         {const_cast<char*>("\n"), 1},
     };
-    write_all(parts, sizeof parts / sizeof parts[0]);
+    use(parts, sizeof parts / sizeof parts[0]);
   }
+  // Writes the line to the standard error stream.
+  void write_with_full_path(std::string_view name) { with_full_path(name, write_all); }
 
  private:
   // Writes the parts in turn, as far as the standard error takes them.
@@ -81,6 +85,20 @@ class DiagnosticLine {
   std::size_t size_ = 0;
 };
 
+// The diagnostic line up to the file's name.
+DiagnosticLine describe(const char* program, int failure_number, int unit) {
+  DiagnosticLine line;
+  line.add(program);
+  line.add(": severe (");
+  line.add(failure_number);
+  line.add("): ");
+  line.add(describe_failure(failure_number));
+  line.add(", unit ");
+  line.add(unit);
+  line.add(", file ");
+  return line;
+}
+
 }  // namespace
 
 void hold_write_signals() {
@@ -94,21 +112,23 @@ void hold_write_signals() {
 }
 
 int report_fatal(const char* program, int failure_number, int unit, std::string_view file_name) {
-  DiagnosticLine line;
-  line.add(program);
-  line.add(": severe (");
-  line.add(failure_number);
-  line.add("): ");
-  line.add(describe_failure(failure_number));
-  line.add(", unit ");
-  line.add(unit);
-  line.add(", file ");
-  line.write_with_full_path(file_name);
+  describe(program, failure_number, unit).write_with_full_path(file_name);
   return failure_number;
 }
 
 int report_fatal(const char* program, const IoFailure& failure) {
   return report_fatal(program, failure.number(), failure.unit(), failure.file_name());
+}
+
+std::string fatal_line(const char* program, const IoFailure& failure) {
+  std::string text;
+  describe(program, failure.number(), failure.unit())
+      .with_full_path(failure.file_name(), [&](const iovec* parts, std::size_t count) {
+        // Every part but the line end.
+        for (std::size_t k = 0; k + 1 < count; ++k)
+          text.append(static_cast<const char*>(parts[k].iov_base), parts[k].iov_len);
+      });
+  return text;
 }
 
 int report_out_of_memory(const char* program) {

@@ -35,6 +35,8 @@ using structural::python::table;
 
 // The problem objects' entry points (problems.cpp).
 void define_problems(py::module_ m);
+// The programs' input files read by the programs' reading (files.cpp).
+void define_files(py::module_ m);
 
 namespace {
 
@@ -224,4 +226,5 @@ PYBIND11_MODULE(_models, m) {
   define_truss(truss);
   define_derivatives(beam, truss);
   define_problems(m.def_submodule("problems"));
+  define_files(m.def_submodule("files"));
 }
