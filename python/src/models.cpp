@@ -52,11 +52,6 @@ constexpr bool plain_record = std::is_standard_layout_v<T> && std::is_trivially_
 static_assert(plain_record<structural::beam::Design> && plain_record<structural::beam::Result>);
 static_assert(plain_record<structural::truss::Design> && plain_record<structural::truss::Result>);
 
-// About a millisecond of one thread's work (70 ns a beam design, 2 us a
-// truss design), the first slice of a batch per thread.
-constexpr std::size_t BEAM_DESIGNS_PER_MILLISECOND = 16384;
-constexpr std::size_t TRUSS_DESIGNS_PER_MILLISECOND = 512;
-
 void define_beam(py::module_& m) {
   namespace beam = structural::beam;
   m.doc() = "The stepped cantilever beam of stepspan.";
@@ -82,6 +77,7 @@ void define_beam(py::module_& m) {
                           {"ALLOWABLE_DEFLECTION", py::float_(beam::ALLOWABLE_DEFLECTION)},
                           {"DESIGN_DTYPE", design},
                           {"RESULT_DTYPE", result},
+                          {"DESIGNS_PER_THREAD", py::int_(beam::DESIGNS_PER_THREAD)},
                       });
   m.def(
       "evaluate",
@@ -89,7 +85,7 @@ void define_beam(py::module_& m) {
         beam::Result* out = result_records<beam::Result>(results, result);
         const py::ssize_t n = results.shape(0);
         structural::python::evaluate_batch<beam::Design>(
-            beam::evaluate, out, n, threads, BEAM_DESIGNS_PER_MILLISECOND,
+            beam::evaluate, out, n, threads, beam::DESIGNS_PER_THREAD,
             structural::python::BeamMembers<float>(heights, widths, n));
       },
       py::arg("heights"), py::arg("widths"), py::arg("results"), py::arg("threads"),
@@ -194,6 +190,7 @@ void define_truss(py::module_& m) {
                           {"MIN_RADIUS_FRACTION", py::float_(truss::MIN_RADIUS_FRACTION)},
                           {"DESIGN_DTYPE", design},
                           {"RESULT_DTYPE", result},
+                          {"DESIGNS_PER_THREAD", py::int_(truss::DESIGNS_PER_THREAD)},
                       });
   m.def(
       "evaluate",
@@ -202,7 +199,7 @@ void define_truss(py::module_& m) {
         truss::Result* out = result_records<truss::Result>(results, result);
         const py::ssize_t n = results.shape(0);
         structural::python::evaluate_batch<truss::Design>(
-            truss::evaluate, out, n, threads, TRUSS_DESIGNS_PER_MILLISECOND,
+            truss::evaluate, out, n, threads, truss::DESIGNS_PER_THREAD,
             structural::python::TrussMembers<float>(nodes, panel_length, height, loads, n));
       },
       py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("results"),
