@@ -241,8 +241,9 @@ def read_barradii_out(path: _Path) -> npt.NDArray[np.float32]:
 class InputFileError(ValueError):
     """An input file the program would not read: `status` is the exit
     status the program ends with on it, `message` the line it writes (its
-    error line when the file cannot be opened, or the diagnostic line of the
-    failed read, which names the file), `path` the file."""
+    error line when the file cannot be opened or, for BeamIn.txt, its count
+    cannot be read; otherwise the diagnostic line of the failed read, which
+    names the file), `path` the file."""
 
     def __init__(self, path: _Path, status: int, message: str) -> None:
         self.path = str(path)
