@@ -12,7 +12,7 @@
 namespace structural::beam::detail {
 
 // The program's name, as its diagnostic lines start.
-inline constexpr char PROGRAM_NAME[] = "stepspan";
+inline constexpr const char* PROGRAM_NAME = "stepspan";
 inline constexpr char INPUT_NAME[] = "BeamIn.txt";
 
 inline constexpr int LABEL_SLOTS = 30;

@@ -11,7 +11,7 @@
 namespace structural::truss::detail {
 
 // The program's name, as its diagnostic lines start.
-inline constexpr char PROGRAM_NAME[] = "latticemass";
+inline constexpr const char* PROGRAM_NAME = "latticemass";
 inline constexpr char INPUT_NAME[] = "weight.inp";
 // The line the program writes on the standard output when weight.inp
 // cannot be opened.
