@@ -1,11 +1,11 @@
 #pragma once
 // The beam's formulas, written once over the scalar type T
-// (library/model_scalar.hpp): EVALUATE_BEAM is the float instance, the
+// (scalar/model_scalar.hpp): EVALUATE_BEAM is the float instance, the
 // derivatives take the double instance's values.
 #include <span>
 
 #include "beam/beam_model.hpp"
-#include "library/model_scalar.hpp"
+#include "scalar/model_scalar.hpp"
 
 namespace structural::beam::detail {
 

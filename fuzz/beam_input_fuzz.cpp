@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "beam/beam_input.hpp"
 #include "beam/beam_model.hpp"
-#include "beam/stepspan_run.hpp"
 #include "fuzz_input.hpp"
 
 namespace records = structural::records;

@@ -10,7 +10,7 @@
 #include "fuzz_input.hpp"
 #include <structural/truss.hpp>
 
-#include "truss/truss_run.hpp"
+#include "truss/truss_input.hpp"
 
 namespace records = structural::records;
 

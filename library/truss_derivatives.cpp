@@ -6,8 +6,8 @@
 #include <structural/truss.hpp>
 
 #include "library/batch.hpp"
-#include "library/dual.hpp"
 #include "library/fp_environment.hpp"
+#include "scalar/dual.hpp"
 #include "truss/analysis_formulas.hpp"
 #include "truss/statik.hpp"
 

@@ -2,6 +2,7 @@
 // The one place where a fatal failure of a run becomes the diagnostic line on
 // the standard error stream and the program's exit status.
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "records/io_failure.hpp"
@@ -23,6 +24,11 @@ void hold_write_signals();
 // also reports a run that ran out of memory.
 int report_fatal(const char* program, int failure_number, int unit, std::string_view file_name);
 int report_fatal(const char* program, const IoFailure& failure);
+
+// The same diagnostic line as text, without its line end, for a caller that
+// reports the failure itself (the Python package reading the programs'
+// input files): the exit status of the failure is failure.number().
+std::string fatal_line(const char* program, const IoFailure& failure);
 
 // The run ran out of memory: the failure 41, on the file it was working on.
 int report_out_of_memory(const char* program);

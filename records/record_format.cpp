@@ -6,11 +6,12 @@
 namespace structural::records {
 namespace {
 
-// One output record being laid out, in place in the file's output buffer:
-// positions are 0-based here.
+// One output record being laid out, in place in the output buffer of a file
+// or in a record buffer: positions are 0-based here.
+template <class Target>
 class RecordBuilder {
  public:
-  explicit RecordBuilder(RecordFile& file) : file_(file) {}
+  explicit RecordBuilder(Target& file) : file_(file) {}
   void start() {
     data_ = file_.record_space(INITIAL_ROOM);
     room_ = INITIAL_ROOM;
@@ -39,7 +40,7 @@ class RecordBuilder {
  private:
   // Enough for every record this system lays out through a format.
   static constexpr std::size_t INITIAL_ROOM = 128;
-  RecordFile& file_;
+  Target& file_;
   char* data_ = nullptr;
   std::size_t room_ = 0;
   std::size_t filled_ = 0;  // characters laid out from the start
@@ -70,7 +71,8 @@ void render_sized_field(char* out, const FieldDescriptor& field, const WriteItem
   }
 }
 
-void render_field(RecordBuilder& record, const FieldDescriptor& field, const WriteItem& item) {
+template <class Target>
+void render_field(RecordBuilder<Target>& record, const FieldDescriptor& field, const WriteItem& item) {
   if (field.kind() == FieldDescriptor::Kind::Text && field.width() < 0) {
     // A: as wide as its item.
     std::string_view value = item.kind() == ItemKind::Text ? item.text_value() : std::string_view{};
@@ -81,8 +83,8 @@ void render_field(RecordBuilder& record, const FieldDescriptor& field, const Wri
 }
 
 // The walk over every format, for items of either kind.
-template <class Item>
-void write_records(RecordFile& file, const RecordFormat& format, std::span<const Item> items) {
+template <class Target, class Item>
+void write_records(Target& file, const RecordFormat& format, std::span<const Item> items) {
   struct Group {
     std::size_t first;  // index of the group's first member
     int left;           // passes still to make
@@ -92,7 +94,7 @@ void write_records(RecordFile& file, const RecordFormat& format, std::span<const
   int depth = 0;
 
   auto descriptors = format.descriptors();
-  RecordBuilder record(file);
+  RecordBuilder<Target> record(file);
   record.start();
   std::size_t next_item = 0;
   std::size_t index = 0;
@@ -167,6 +169,10 @@ std::size_t RecordFormat::reversion_point() const {
 
 void FormattedWriter::write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items) {
   write_records(file, format, items);
+}
+
+void FormattedWriter::write(RecordBuffer& records, const RecordFormat& format, std::span<const WriteItem> items) {
+  write_records(records, format, items);
 }
 
 void FormattedWriter::write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals) {

@@ -92,6 +92,8 @@ class FormattedWriter {
   // reuse: a new record from the reversion point on; a format that takes no
   // item, or no items, give one record).
   static void write(RecordFile& file, const RecordFormat& format, std::span<const WriteItem> items);
+  // The same into a record buffer, for records kept as text.
+  static void write(RecordBuffer& records, const RecordFormat& format, std::span<const WriteItem> items);
   // The same for real items given as their values.
   static void write_reals(RecordFile& file, const RecordFormat& format, std::span<const float> reals);
   // The same with the fields made by a policy for Fw.d known when compiled

@@ -1,6 +1,6 @@
 #pragma once
 // The truss model written once over the scalar type T
-// (library/model_scalar.hpp): the set-up of a design's block, and the force
+// (scalar/model_scalar.hpp): the set-up of a design's block, and the force
 // analysis by the method of sections, bar sizing in two passes, angles and
 // bar-length extremes, each phase one function over the block and the
 // result. SINIT_STATIK2, SMAIN_STATIK2 and SHDRCK2 are the float instances
@@ -11,7 +11,7 @@
 #include <structural/truss.hpp>
 #include <type_traits>
 
-#include "library/model_scalar.hpp"
+#include "scalar/model_scalar.hpp"
 #include "truss/bar_sizing.hpp"
 #include "truss/statik.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The bar sizing's formulas over the scalar type Scalar
-// (library/model_scalar.hpp). The float instance of the tubes' buckling
+// (scalar/model_scalar.hpp). The float instance of the tubes' buckling
 // iteration is the two-lane Newton iteration of bar_sizing.cpp; the other
 // instances solve the same equation to double precision, and a dual number
 // takes the root's derivative from the equation itself (the implicit
@@ -9,7 +9,7 @@
 #include <structural/truss.hpp>
 #include <type_traits>
 
-#include "library/model_scalar.hpp"
+#include "scalar/model_scalar.hpp"
 
 namespace structural::truss::detail {
 

@@ -14,6 +14,7 @@
 // compiled library, whatever floating-point flags the caller is built with.
 #include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -224,5 +225,12 @@ Derivatives derivatives(const DesignD& design) noexcept;
 // whatever the thread count, std::invalid_argument when the spans differ in
 // size, std::system_error when a thread cannot be started.
 void derivatives(std::span<const DesignD> designs, std::span<Derivatives> results, unsigned threads = 1);
+
+// How many designs make a thread of a batch worth starting: about a
+// millisecond of one thread's work (an evaluation takes some 2 us, its
+// derivatives about five times that). A caller choosing the thread count
+// gives each thread at least this many; the Python package does.
+inline constexpr std::size_t DESIGNS_PER_THREAD = 512;
+inline constexpr std::size_t DERIVATIVES_PER_THREAD = 100;
 
 }  // namespace structural::truss

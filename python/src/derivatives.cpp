@@ -24,16 +24,7 @@ using structural::python::export_constants;
 using structural::python::record_dtype;
 using structural::python::result_records;
 
-namespace {
-
 static_assert(sizeof(double) == 8);
-
-// About a millisecond of one thread's derivatives (twice a beam evaluation,
-// five times a truss one): the first slice of a batch per thread.
-constexpr std::size_t BEAM_DERIVATIVES_PER_MILLISECOND = 8192;
-constexpr std::size_t TRUSS_DERIVATIVES_PER_MILLISECOND = 100;
-
-}  // namespace
 
 void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
   {
@@ -50,13 +41,14 @@ void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
     export_constants(beam_module, {
                                       {"DESIGN_VALUES", py::int_(beam::DESIGN_VALUES)},
                                       {"DERIVATIVES_DTYPE", dtype},
+                                      {"DERIVATIVES_PER_THREAD", py::int_(beam::DERIVATIVES_PER_THREAD)},
                                   });
     beam_module.def(
         "derivatives",
         [dtype](const py::array& heights, const py::array& widths, py::array results, unsigned threads) {
           D* out = result_records<D>(results, dtype);
           const py::ssize_t n = results.shape(0);
-          evaluate_batch<beam::DesignD>(beam::derivatives, out, n, threads, BEAM_DERIVATIVES_PER_MILLISECOND,
+          evaluate_batch<beam::DesignD>(beam::derivatives, out, n, threads, beam::DERIVATIVES_PER_THREAD,
                                         structural::python::BeamMembers<double>(heights, widths, n));
         },
         py::arg("heights"), py::arg("widths"), py::arg("results"), py::arg("threads"),
@@ -91,6 +83,7 @@ void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
     export_constants(truss_module, {
                                        {"DESIGN_VALUES", py::int_(truss::DESIGN_VALUES)},
                                        {"DERIVATIVES_DTYPE", dtype},
+                                       {"DERIVATIVES_PER_THREAD", py::int_(truss::DERIVATIVES_PER_THREAD)},
                                    });
     truss_module.def(
         "derivatives",
@@ -99,7 +92,7 @@ void define_derivatives(py::module_& beam_module, py::module_& truss_module) {
           D* out = result_records<D>(results, dtype);
           const py::ssize_t n = results.shape(0);
           evaluate_batch<truss::DesignD>(
-              truss::derivatives, out, n, threads, TRUSS_DERIVATIVES_PER_MILLISECOND,
+              truss::derivatives, out, n, threads, truss::DERIVATIVES_PER_THREAD,
               structural::python::TrussMembers<double>(nodes, panel_length, height, loads, n));
         },
         py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("results"),

@@ -35,6 +35,8 @@ using structural::python::table;
 
 // The problem objects' entry points (problems.cpp).
 void define_problems(py::module_ m);
+// The programs' input files read by the programs' reading (files.cpp).
+void define_files(py::module_ m);
 
 namespace {
 
@@ -49,11 +51,6 @@ template <class T>
 constexpr bool plain_record = std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T>;
 static_assert(plain_record<structural::beam::Design> && plain_record<structural::beam::Result>);
 static_assert(plain_record<structural::truss::Design> && plain_record<structural::truss::Result>);
-
-// About a millisecond of one thread's work (70 ns a beam design, 2 us a
-// truss design), the first slice of a batch per thread.
-constexpr std::size_t BEAM_DESIGNS_PER_MILLISECOND = 16384;
-constexpr std::size_t TRUSS_DESIGNS_PER_MILLISECOND = 512;
 
 void define_beam(py::module_& m) {
   namespace beam = structural::beam;
@@ -80,6 +77,7 @@ void define_beam(py::module_& m) {
                           {"ALLOWABLE_DEFLECTION", py::float_(beam::ALLOWABLE_DEFLECTION)},
                           {"DESIGN_DTYPE", design},
                           {"RESULT_DTYPE", result},
+                          {"DESIGNS_PER_THREAD", py::int_(beam::DESIGNS_PER_THREAD)},
                       });
   m.def(
       "evaluate",
@@ -87,7 +85,7 @@ void define_beam(py::module_& m) {
         beam::Result* out = result_records<beam::Result>(results, result);
         const py::ssize_t n = results.shape(0);
         structural::python::evaluate_batch<beam::Design>(
-            beam::evaluate, out, n, threads, BEAM_DESIGNS_PER_MILLISECOND,
+            beam::evaluate, out, n, threads, beam::DESIGNS_PER_THREAD,
             structural::python::BeamMembers<float>(heights, widths, n));
       },
       py::arg("heights"), py::arg("widths"), py::arg("results"), py::arg("threads"),
@@ -193,6 +191,7 @@ void define_truss(py::module_& m) {
                           {"SOUND_RESIDUAL", py::float_(truss::SOUND_RESIDUAL)},
                           {"DESIGN_DTYPE", design},
                           {"RESULT_DTYPE", result},
+                          {"DESIGNS_PER_THREAD", py::int_(truss::DESIGNS_PER_THREAD)},
                       });
   m.def(
       "evaluate",
@@ -201,7 +200,7 @@ void define_truss(py::module_& m) {
         truss::Result* out = result_records<truss::Result>(results, result);
         const py::ssize_t n = results.shape(0);
         structural::python::evaluate_batch<truss::Design>(
-            truss::evaluate, out, n, threads, TRUSS_DESIGNS_PER_MILLISECOND,
+            truss::evaluate, out, n, threads, truss::DESIGNS_PER_THREAD,
             structural::python::TrussMembers<float>(nodes, panel_length, height, loads, n));
       },
       py::arg("nodes"), py::arg("panel_length"), py::arg("height"), py::arg("loads"), py::arg("results"),
@@ -225,4 +224,5 @@ PYBIND11_MODULE(_models, m) {
   define_truss(truss);
   define_derivatives(beam, truss);
   define_problems(m.def_submodule("problems"));
+  define_files(m.def_submodule("files"));
 }

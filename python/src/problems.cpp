@@ -108,11 +108,9 @@ void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dt
     throw py::error_already_set();
 }
 
-// About a millisecond of one thread's work, the first slice of a batch per
-// thread: a beam vector is one beam evaluation, a truss vector one truss
-// evaluation and its shape conditions.
-constexpr std::size_t BEAM_VECTORS_PER_MILLISECOND = 16384;
-constexpr std::size_t TRUSS_VECTORS_PER_MILLISECOND = 512;
+// The first slice of a batch per thread: a beam vector is one beam
+// evaluation, a truss vector one truss evaluation and its shape conditions,
+// so as many as the model's designs (the library's DESIGNS_PER_THREAD).
 
 template <std::size_t N>
 py::tuple doubles(const std::array<double, N>& a) {
@@ -171,7 +169,7 @@ void define_problems(py::module_ m) {
         "evaluate",
         [dtype](const py::array& x, py::array values, unsigned threads) {
           evaluate_vectors<bp::Values, bp::VARIABLES>(
-              x, values, dtype, threads, BEAM_VECTORS_PER_MILLISECOND,
+              x, values, dtype, threads, structural::beam::DESIGNS_PER_THREAD,
               [](std::span<const double, bp::VARIABLES> v) { return bp::evaluate(v); },
               [](std::span<const double> v, std::span<bp::Values> out, unsigned t) { bp::evaluate(v, out, t); });
         },
@@ -219,7 +217,7 @@ void define_problems(py::module_ m) {
             "evaluate",
             [dtype](const tp::Settings& settings, const py::array& x, py::array values, unsigned threads) {
               evaluate_vectors<tp::Values, tp::VARIABLES>(
-                  x, values, dtype, threads, TRUSS_VECTORS_PER_MILLISECOND,
+                  x, values, dtype, threads, structural::truss::DESIGNS_PER_THREAD,
                   [&](std::span<const double, tp::VARIABLES> v) { return tp::evaluate(settings, v); },
                   [&](std::span<const double> v, std::span<tp::Values> out, unsigned t) {
                     tp::evaluate(settings, v, out, t);

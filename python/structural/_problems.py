@@ -22,9 +22,10 @@ from ._batch import BatchResult, Member, convert, thread_count
 
 _F64 = np.dtype(np.float64)
 _new = object.__new__
-# Designs per thread before a batch is cut (about 1 ms of model work each).
-_BEAM_PER_THREAD = 16384
-_TRUSS_PER_THREAD = 512
+# Vectors per thread before a batch is cut: a vector is one design of the
+# model, so the library's designs per thread (about 1 ms of model work).
+_BEAM_PER_THREAD = _models.beam.DESIGNS_PER_THREAD
+_TRUSS_PER_THREAD = _models.truss.DESIGNS_PER_THREAD
 
 
 def _table(values: Sequence[float]) -> npt.NDArray[Any]:

@@ -14,7 +14,9 @@ every number comes from the compiled library.
 
 The model's constants come from the library: SEGMENTS (5), CONSTRAINTS (21),
 SEGMENT_LENGTH, TIP_LOAD, MODULUS, ALLOWABLE_STRESS, ALLOWABLE_DEFLECTION,
-DESIGN_VALUES (10, the values derivatives differentiates by), and
+DESIGN_VALUES (10, the values derivatives differentiates by),
+DESIGNS_PER_THREAD and DERIVATIVES_PER_THREAD (the fewest designs a thread
+of a batch is started for), and
 DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
 Result and Derivatives structs as NumPy structured dtypes (the records
 evaluate and derivatives fill; DESIGN_DTYPE lays out files of raw Design
@@ -44,11 +46,10 @@ CONSTRAINT_NAMES: tuple[str, ...] = (
     + tuple(f"5 - height {k}" for k in range(1, 6)))
 
 
-# About 1 ms of model work: fewer designs than this per thread and starting
-# the thread costs more than it saves.
-_DESIGNS_PER_THREAD = 16384
-# The derivatives cost about twice an evaluation.
-_DERIVATIVES_PER_THREAD = _DESIGNS_PER_THREAD // 2
+# The library's designs per thread (about 1 ms of model work): fewer and
+# starting the thread costs more than it saves.
+_DESIGNS_PER_THREAD = _beam.DESIGNS_PER_THREAD
+_DERIVATIVES_PER_THREAD = _beam.DERIVATIVES_PER_THREAD
 _MEMBERS = (Member("heights", (_beam.SEGMENTS,)), Member("widths", (_beam.SEGMENTS,)))
 
 

@@ -2,7 +2,11 @@
 interface (for example on a cluster where each evaluation is a job).
 
 write_beam_input / write_truss_input write BeamIn.txt and weight.inp for a
-design; read_beam_output / read_truss_output read the result files into the
+design, and read_beam_input / read_truss_input read them back with the
+programs' own reading, compiled into the extension module: the same values
+to the bit, and for a file a program would not read, InputFileError with the
+exit status and the line the program would end with.
+read_beam_output / read_truss_output read the result files into the
 same result objects as structural.beam.evaluate and structural.truss.evaluate
 (the truss members the files do not hold recomputed by the library for the
 design, given or read back from weight.inp with read_truss_input);
@@ -18,17 +22,17 @@ too wide for it) reads as NaN.
 """
 from __future__ import annotations
 
-import fractions
 import os
 import pathlib
 import shutil
 import subprocess
-from typing import Any, Optional, Sequence, Union
+from typing import Any, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
 
 from . import beam, truss
+from ._models import files as _files
 
 # A folder or file: a path or its text.
 _Path = Union[str, "os.PathLike[str]"]
@@ -234,131 +238,49 @@ def read_barradii_out(path: _Path) -> npt.NDArray[np.float32]:
     return _numbered(_records(path, 27), 1, path, 2)
 
 
-class _FreeFormLines:
-    """The records of an input file read as latticemass reads them: whole
-    records skipped, and free-form reads of items separated by blanks or
-    commas, a read going on to the next record while it has items to fill, a
-    slash ending it, r*value repeating a value and an empty item (two
-    commas, or r*) leaving a value as it was."""
+class InputFileError(ValueError):
+    """An input file the program would not read: `status` is the exit
+    status the program ends with on it, `message` the line it writes (its
+    error line when the file cannot be opened or, for BeamIn.txt, its count
+    cannot be read; otherwise the diagnostic line of the failed read, which
+    names the file), `path` the file."""
 
-    def __init__(self, path: _Path) -> None:
-        self.path = pathlib.Path(path)
-        try:
-            self.lines = self.path.read_bytes().decode("ascii").splitlines()
-        except UnicodeDecodeError:
-            raise ValueError(f"{self.path}: not a text file of the programs") from None
-        self.next = 0
-
-    def skip(self, count: int) -> None:
-        self.next += count
-
-    def _line(self) -> str:
-        if self.next >= len(self.lines):
-            raise ValueError(f"{self.path}: ends after record {len(self.lines)}, "
-                             f"before the values of record {self.next + 1}")
-        self.next += 1
-        return self.lines[self.next - 1]
-
-    def read(self, kinds: Sequence[type], values: Sequence[Any]) -> list[Any]:
-        """Fills values[i] (kinds[i] int or float) in turn; returns values."""
-        values, i = list(values), 0
-        while i < len(kinds):
-            line, number = self._line(), self.next
-            text = line.split("/", 1)[0]
-            ended = "/" in line
-            for item in _free_form_items(text):
-                repeat, _, value = item.rpartition("*") if "*" in item else ("1", "", item)
-                try:
-                    count = int(repeat)
-                except ValueError:
-                    raise ValueError(f"{self.path}, record {number}: {item!r} is not a value") from None
-                for _ in range(count):
-                    if i == len(kinds):
-                        break
-                    if value:
-                        values[i] = _free_form_value(value, kinds[i], self.path, number)
-                    i += 1
-            if ended:
-                break
-        return values
+    def __init__(self, path: _Path, status: int, message: str) -> None:
+        self.path = str(path)
+        self.status = status
+        self.message = message
+        super().__init__(message)
 
 
-def _free_form_items(text: str) -> list[str]:
-    """The items of a record: separated by blanks, or by a comma with blanks
-    around it; two commas in a row hold an empty item."""
-    items, item, comma = [], "", False
-    for char in text + " ":
-        if char in " \t,":
-            if item:
-                items.append(item)
-                item, comma = "", char == ","
-            elif char == ",":
-                if comma:
-                    items.append("")
-                comma = True
-        else:
-            item += char
-    return items
+def _read_input(read: Any, path: pathlib.Path) -> Any:
+    """The members a reader of the extension reads from `path` with the
+    program's own reading; its failures raised as InputFileError."""
+    status, message, members = read(os.fsencode(path))
+    if status != 0:
+        raise InputFileError(path, status, message)
+    return members
 
 
-#: Where a decimal rounds to infinity in single precision: halfway from the
-#: largest float to 2^128 (a tie goes to 2^128's even significand).
-_FLOAT32_OVERFLOW = fractions.Fraction(2**128 - 2**103)
-
-
-def _float32_of(text: str) -> np.float32:
-    """The single-precision value of a decimal text, its exact value rounded
-    to the nearest float, a tie to the even significand, as the programs
-    convert it. Not through double precision: a decimal just beyond a
-    halfway point between two floats can round to that point in double and
-    then to the wrong float."""
-    approximate = float(text)
-    if not np.isfinite(approximate):
-        if np.isnan(approximate) or text.lstrip("+-")[:1].isalpha():
-            return np.float32(approximate)  # NaN and infinities as written
-    exact = fractions.Fraction(text)
-    if abs(exact) >= _FLOAT32_OVERFLOW:
-        raise OverflowError(text)
-    near = np.float32(np.clip(approximate, -np.finfo(np.float32).max, np.finfo(np.float32).max))
-    with np.errstate(over="ignore"):  # the neighbour of the largest float is infinity
-        candidates = [np.nextafter(near, np.float32(-np.inf)), near, np.nextafter(near, np.float32(np.inf))]
-    candidates = [c for c in candidates if np.isfinite(c)]
-    def distance(c: np.float32) -> tuple[fractions.Fraction, int]:
-        return abs(fractions.Fraction(float(c)) - exact), int(c.view(np.uint32)) & 1
-    return min(candidates, key=distance)
-
-
-def _free_form_value(text: str, kind: type, path: _Path, number: int) -> Any:
-    try:
-        if kind is int:
-            return int(text)
-        return _float32_of(text.replace("d", "e").replace("D", "e"))
-    except OverflowError:
-        raise ValueError(f"{path}, record {number}: {text!r} is beyond single precision") from None
-    except ValueError:
-        raise ValueError(f"{path}, record {number}: {text!r} is not "
-                         + ("an integer" if kind is int else "a real")) from None
+def read_beam_input(folder: _Path) -> beam.Design:
+    """Reads BeamIn.txt from `folder` as stepspan reads it (the count, then
+    a label and a value a record, values 1-5 the heights and 6-10 the widths,
+    0 where the count gives fewer) into a structural.beam.Design. Raises
+    InputFileError (a ValueError) with the program's exit status and line
+    for a file the program would not read."""
+    heights, widths = _read_input(_files.read_beam_input, pathlib.Path(folder) / BEAM_INPUT)
+    return beam.Design(heights, widths)
 
 
 def read_truss_input(folder: _Path) -> truss.Design:
     """Reads weight.inp from `folder` as latticemass reads it (lines 1-14,
     21-23, 25 and 27-34 skipped, the others free-form: a node line's label,
     x and y factor, the panel length, the truss height, a load line's label
-    and load) into a structural.truss.Design. Raises ValueError for a file the
+    and load) into a structural.truss.Design. Raises InputFileError (a
+    ValueError) with the program's exit status and line for a file the
     program would not read."""
-    lines = _FreeFormLines(pathlib.Path(folder) / TRUSS_INPUT)
-    nodes = np.zeros((truss.DESIGN_NODES_COUNT, 2), dtype=np.float32)
-    lines.skip(14)
-    for k in range(truss.DESIGN_NODES_COUNT):
-        nodes[k] = lines.read((int, float, float), (0, 0.0, 0.0))[1:]
-    lines.skip(3)
-    (panel_length,) = lines.read((float,), (0.0,))
-    lines.skip(1)
-    (height,) = lines.read((float,), (0.0,))
-    lines.skip(8)
-    loads = [lines.read((int, float), (0, 0.0))[1] for _ in range(truss.LOADS)]
-    return truss.Design(nodes, np.float32(panel_length), np.float32(height),
-                        np.array(loads, dtype=np.float32))
+    nodes, panel_length, height, loads = _read_input(_files.read_truss_input,
+                                                     pathlib.Path(folder) / TRUSS_INPUT)
+    return truss.Design(nodes, np.float32(panel_length), np.float32(height), loads)
 
 
 #: The members of a TrussResult that the result files do not hold, which

@@ -24,7 +24,9 @@ gives: the tip bar and the diagonals of panels 1 to 5), OUTLINE_NODES (the
 node at each point of the plot path); the material and section data
 ALLOWABLE_STRESS, MODULUS, DENSITY, TUBE_WALL and MIN_RADIUS_FRACTION;
 SOUND_RESIDUAL (1e-3, the largest equilibrium_residual of a sound result);
-DESIGN_VALUES (21, the values derivatives differentiates by); and
+DESIGN_VALUES (21, the values derivatives differentiates by);
+DESIGNS_PER_THREAD and DERIVATIVES_PER_THREAD (the fewest designs a thread
+of a batch is started for); and
 DESIGN_DTYPE, RESULT_DTYPE and DERIVATIVES_DTYPE, the library's Design,
 Result and Derivatives structs as NumPy structured dtypes.
 """
@@ -68,11 +70,10 @@ EXAMPLE_NODES = _table([[6.5, 0.30], [5.5, 0.42], [4.5, 0.54], [3.5, 0.66], [2.5
 EXAMPLE_LOADS = _table([-5000.0] * _truss.LOADS)
 
 
-# About 1 ms of model work per thread: fewer designs and starting the thread
-# costs more than it saves.
-_DESIGNS_PER_THREAD = 512
-# The derivatives cost about five evaluations.
-_DERIVATIVES_PER_THREAD = _DESIGNS_PER_THREAD // 5
+# The library's designs per thread (about 1 ms of model work): fewer and
+# starting the thread costs more than it saves.
+_DESIGNS_PER_THREAD = _truss.DESIGNS_PER_THREAD
+_DERIVATIVES_PER_THREAD = _truss.DERIVATIVES_PER_THREAD
 _MEMBERS = (Member("nodes", (_truss.DESIGN_NODES_COUNT, 2)), Member("panel_length", ()),
             Member("height", ()), Member("loads", (_truss.LOADS,)))
 

@@ -100,8 +100,11 @@ def test_weight_inp_reads_back_as_latticemass_reads_it(examples_dir, tmp_path):
     assert design.nodes[2].tolist() == [np.float32(4.5), np.float32(0.54)]
     assert design.loads[0] == -7000 and design.loads[1] == -5000
     (tmp_path / "weight.inp").write_text("\n".join(lines[:30]) + "\n")
-    with pytest.raises(ValueError, match="ends after record 30"):
+    with pytest.raises(files.InputFileError) as caught:
         files.read_truss_input(tmp_path)
+    assert caught.value.status == 24
+    assert str(caught.value) == ("latticemass: severe (24): end of file while reading, unit 10, "
+                                 f"file {tmp_path}/weight.inp")
 
 
 @pytest.mark.parametrize("text, bits", [
@@ -116,7 +119,7 @@ def test_weight_inp_reads_back_as_latticemass_reads_it(examples_dir, tmp_path):
     ("7.006492321624085354619e-46", 0x00000001),
     ("7.006492321624085354618e-46", 0x00000000),
     ("3.4028235677973365e38", 0x7F7FFFFF),
-    ("-Infinity", 0xFF800000),
+    ("-1.5D2", 0xC3160000),
 ])
 def test_weight_inp_values_convert_exactly_as_latticemass_converts_them(text, bits, examples_dir, tmp_path):
     lines = (examples_dir / "truss" / "weight.inp").read_text().splitlines()
@@ -131,8 +134,60 @@ def test_weight_inp_values_beyond_single_precision_are_refused(text, examples_di
     lines = (examples_dir / "truss" / "weight.inp").read_text().splitlines()
     lines[14] = f"1 {text} 0.30"
     (tmp_path / "weight.inp").write_text("\n".join(lines) + "\n")
-    with pytest.raises(ValueError, match="beyond single precision"):
+    with pytest.raises(ValueError, match="value cannot be converted to its item's kind") as caught:
         files.read_truss_input(tmp_path)
+    assert caught.value.status == 64
+
+
+def test_beam_input_reads_back_as_stepspan_reads_it(tmp_path):
+    rng = np.random.default_rng(23)
+    values = rng.integers(0, 2**32, (40, 10), dtype=np.uint64).astype(np.uint32).view(np.float32)
+    values[~np.isfinite(values)] = np.float32(-0.0)
+    for row in values:
+        files.write_beam_input(beam.Design(row[:5], row[5:]), tmp_path)
+        design = files.read_beam_input(tmp_path)
+        assert same(design.heights, row[:5]) and same(design.widths, row[5:])
+    # Fewer values than ten leave the rest 0; more are read and dropped.
+    (tmp_path / "BeamIn.txt").write_text("3\nH1 60\nH2, 55\nH3 50 /\n")
+    assert files.read_beam_input(tmp_path).heights.tolist() == [60, 55, 50, 0, 0]
+    (tmp_path / "BeamIn.txt").write_text("12\n" + "".join(f"V{k} {k}\n" for k in range(12)))
+    design = files.read_beam_input(tmp_path)
+    assert design.heights.tolist() == [0, 1, 2, 3, 4] and design.widths.tolist() == [5, 6, 7, 8, 9]
+
+
+def example_lines(examples_dir):
+    return (examples_dir / "truss" / "weight.inp").read_text().splitlines(keepends=True)
+
+
+@pytest.mark.parametrize("program, contents", [
+    ("stepspan", None),  # no BeamIn.txt: the error line, IOS 29
+    ("stepspan", ""),  # no count: IOS -1
+    ("stepspan", "x\n"),  # a count that is not an integer: IOS 59
+    ("stepspan", "3\nH1 60\n"),  # too few records: fatal, 24
+    ("stepspan", "2\nH1 60\nH2 1e39\n"),  # beyond single precision: fatal, 64
+    ("stepspan", "2\nH1 60\nH2 6O\n"),
+    ("latticemass", None),  # no weight.inp: its error line
+    ("latticemass", lambda lines: lines[:30]),
+    ("latticemass", lambda lines: lines[:17] + ["3 4.5 x\n"] + lines[18:]),
+    ("latticemass", lambda lines: lines[:14] + ["1 -Infinity 0.3\n"] + lines[15:]),
+    ("latticemass", lambda lines: lines[:36] + ["2 -5000 /\n", "\x1a\n"] + lines[38:]),
+])
+def test_input_files_the_programs_refuse_are_refused_alike(programs, examples_dir, tmp_path,
+                                                           program, contents):
+    """The reader's status and line are what the program exits with and
+    writes, whichever of its failures the file meets."""
+    name, read = (("BeamIn.txt", files.read_beam_input) if program == "stepspan"
+                  else ("weight.inp", files.read_truss_input))
+    if callable(contents):
+        contents = "".join(contents(example_lines(examples_dir)))
+    if contents is not None:
+        (tmp_path / name).write_text(contents)
+    run = subprocess.run([programs[program]], cwd=tmp_path, capture_output=True, check=False)
+    with pytest.raises(files.InputFileError) as caught:
+        read(tmp_path)
+    line = (run.stdout + run.stderr).decode().rstrip("\r\n")
+    assert (caught.value.status, caught.value.message) == (run.returncode, line)
+    assert caught.value.path == str(tmp_path / name)
 
 
 def test_written_values_read_back_as_the_same_floats():

@@ -59,7 +59,7 @@ def _stub_names(path):
     return names, listed
 
 
-@pytest.mark.parametrize("submodule", ["beam", "truss", "problems/beam", "problems/truss"])
+@pytest.mark.parametrize("submodule", ["beam", "truss", "problems/beam", "problems/truss", "files"])
 def test_the_stubs_declare_what_the_extension_holds(submodule):
     module = _models
     for part in submodule.split("/"):

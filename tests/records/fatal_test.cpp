@@ -39,6 +39,16 @@ TEST(FatalReport, DiagnosticLineNamesFailureUnitAndFullPath) {
   EXPECT_EQ(status, 64);
 }
 
+TEST(FatalReport, TheLineAsTextIsTheLineReported) {
+  for (const IoFailure& failure : {IoFailure(24, 10, "BeamIn.txt"), IoFailure(38, -1, "/dev/stdout"),
+                                   IoFailure(59, 10, "a/weight.inp")}) {
+    int status = 0;
+    const std::string line = reported("latticemass", failure, status);
+    EXPECT_EQ(records::fatal_line("latticemass", failure) + "\n", line);
+    EXPECT_EQ(status, failure.number());
+  }
+}
+
 TEST(FatalReport, GuardedBodyEndsWithItsStatusOrTheFailuresLineAndNumber) {
   int status = -1;
   std::string err = test_support::captured_stream(2, [&] {

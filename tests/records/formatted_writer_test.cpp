@@ -70,6 +70,35 @@ TEST(FormattedWriter, LiteralsTextIntegersAndTheWalksEnd) {
   EXPECT_EQ(written([&](RecordFile& f) { FormattedWriter::write(f, pair_format, {}); }), "\r\n");
 }
 
+TEST(FormattedWriter, IntoARecordBufferTheSameRecordsAsIntoAFile) {
+  // One record, records by format reuse, and a record longer than the room
+  // a record is first given.
+  static constexpr FieldDescriptor error_line[] = {
+      FieldDescriptor::literal(" <Eval>ERROR: Cannot Open File: "), FieldDescriptor::text(),
+      FieldDescriptor::literal(" IOS:"), FieldDescriptor::integer(5)};
+  static constexpr FieldDescriptor pairs[] = {FieldDescriptor::integer(3), FieldDescriptor::literal(" ="),
+                                              FieldDescriptor::fixed(15, 6)};
+  static constexpr FieldDescriptor wide[] = {FieldDescriptor::fixed(15, 6, 12)};
+  std::int32_t status = -1, one = 1, two = 2;
+  const float x = 0.25f;
+  const WriteItem error_items[] = {WriteItem::text("BeamIn.txt"), WriteItem::integer(status)};
+  const WriteItem pair_items[] = {WriteItem::integer(one), WriteItem::real(x), WriteItem::integer(two)};
+  std::vector<WriteItem> wide_items(12, WriteItem::real(x));
+  const struct {
+    RecordFormat format;
+    std::span<const WriteItem> items;
+    std::size_t records;
+  } cases[] = {{RecordFormat{error_line}, error_items, 1},
+               {RecordFormat{pairs}, pair_items, 2},
+               {RecordFormat{wide}, wide_items, 1}};
+  for (const auto& c : cases) {
+    records::RecordBuffer buffer;
+    FormattedWriter::write(buffer, c.format, c.items);
+    EXPECT_EQ(buffer.size(), c.records);
+    EXPECT_EQ(buffer.bytes(), written([&](RecordFile& f) { FormattedWriter::write(f, c.format, c.items); }));
+  }
+}
+
 TEST(FormattedWriter, TextWidthsAndMovesRight) {
   static constexpr FieldDescriptor fields[] = {FieldDescriptor::text(6), FieldDescriptor::move_right(3),
                                         FieldDescriptor::text(2), FieldDescriptor::move_right(4)};

@@ -6,7 +6,7 @@ import numpy.typing as npt
 
 __all__ = ["SEGMENTS", "CONSTRAINTS", "SEGMENT_LENGTH", "TIP_LOAD", "MODULUS",
            "ALLOWABLE_STRESS", "ALLOWABLE_DEFLECTION", "DESIGN_DTYPE", "RESULT_DTYPE",
-           "DESIGN_VALUES", "DERIVATIVES_DTYPE"]
+           "DESIGNS_PER_THREAD", "DESIGN_VALUES", "DERIVATIVES_DTYPE", "DERIVATIVES_PER_THREAD"]
 
 SEGMENTS: Final[int]
 CONSTRAINTS: Final[int]
@@ -19,6 +19,8 @@ DESIGN_DTYPE: Final[np.dtype[np.void]]
 RESULT_DTYPE: Final[np.dtype[np.void]]
 DESIGN_VALUES: Final[int]
 DERIVATIVES_DTYPE: Final[np.dtype[np.void]]
+DESIGNS_PER_THREAD: Final[int]
+DERIVATIVES_PER_THREAD: Final[int]
 
 def evaluate(heights: npt.NDArray[np.float32], widths: npt.NDArray[np.float32],
              results: npt.NDArray[np.void], threads: int) -> None: ...

@@ -8,7 +8,8 @@ __all__ = ["NODES", "BARS_COUNT", "DESIGN_NODES_COUNT", "LOADS", "ANGLES_COUNT",
            "OUTLINE_POINTS", "BARS", "DESIGN_NODES", "LOADED_NODES", "PINNED_NODE",
            "ROLLER_NODE", "SUPPORTS", "ANGLE_BARS", "OUTLINE_NODES", "ALLOWABLE_STRESS",
            "MODULUS", "DENSITY", "TUBE_WALL", "MIN_RADIUS_FRACTION", "SOUND_RESIDUAL",
-           "DESIGN_DTYPE", "RESULT_DTYPE", "DESIGN_VALUES", "DERIVATIVES_DTYPE"]
+           "DESIGN_DTYPE", "RESULT_DTYPE", "DESIGNS_PER_THREAD", "DESIGN_VALUES",
+           "DERIVATIVES_DTYPE", "DERIVATIVES_PER_THREAD"]
 
 NODES: Final[int]
 BARS_COUNT: Final[int]
@@ -34,6 +35,8 @@ DESIGN_DTYPE: Final[np.dtype[np.void]]
 RESULT_DTYPE: Final[np.dtype[np.void]]
 DESIGN_VALUES: Final[int]
 DERIVATIVES_DTYPE: Final[np.dtype[np.void]]
+DESIGNS_PER_THREAD: Final[int]
+DERIVATIVES_PER_THREAD: Final[int]
 
 # Not re-exported: the package builds its Guard and BarKind enumerations and
 # ALL_GUARDS flag from these.

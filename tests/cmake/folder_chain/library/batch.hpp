@@ -1,0 +1,3 @@
+#pragma once
+#include "beam/beam_formulas.hpp"
+#include <structural/beam.hpp>
