@@ -239,7 +239,7 @@ class Problem:
 
     def minimize_arguments(self, x0: Any = None, scaled: bool = False,
                            objective_scale: Optional[float] = None,
-                           smooth: bool = True) -> Dict[str, Any]:
+                           smooth: bool = True, objects: bool = False) -> Dict[str, Any]:
         """Keyword arguments of scipy.optimize.minimize for methods with
         bounds and inequality constraints (SLSQP, trust-constr, COBYLA):
         fun, x0, jac, bounds and constraints (one "ineq" dict with jac, the
@@ -258,6 +258,14 @@ class Problem:
 
             found = minimize(**p.minimize_arguments(scaled=True), method="SLSQP")
             x = found.x * p.variable_scales
+
+        With objects=True, bounds is a scipy.optimize.Bounds and constraints
+        one NonlinearConstraint of all the constraints (upper bound 0, as
+        the problem states them, with their Jacobian), the forms
+        trust-constr takes best:
+
+            found = minimize(**p.minimize_arguments(scaled=True, objects=True),
+                             method="trust-constr")
         """
         cache = _PointCache(self, smooth)
         start = self.x0 if x0 is None else np.asarray(x0, dtype=np.float64)
@@ -265,15 +273,62 @@ class Problem:
         scale = objective_scale
         if scale is None:
             scale = abs(float(self.evaluate(start).objective)) or 1.0
-        return {
+        arguments: Dict[str, Any] = {
             "fun": lambda u: float(cache.values(u * s).objective) / scale,
             "x0": start / s,
             "jac": lambda u: cache.jacobian(u * s).objective * (s / scale),
-            "bounds": list(zip(self.lower / s, self.upper / s)),
-            "constraints": [{"type": "ineq",
-                             "fun": lambda u: -cache.values(u * s).constraints,
-                             "jac": lambda u: -cache.jacobian(u * s).constraints * s}],
         }
+        if objects:
+            from scipy.optimize import Bounds, NonlinearConstraint
+
+            arguments["bounds"] = Bounds(self.lower / s, self.upper / s)
+            arguments["constraints"] = NonlinearConstraint(
+                lambda u: cache.values(u * s).constraints, -np.inf, 0.0,
+                jac=lambda u: cache.jacobian(u * s).constraints * s)
+        else:
+            arguments["bounds"] = list(zip(self.lower / s, self.upper / s))
+            arguments["constraints"] = [{"type": "ineq",
+                                         "fun": lambda u: -cache.values(u * s).constraints,
+                                         "jac": lambda u: -cache.jacobian(u * s).constraints * s}]
+        return arguments
+
+    def nlopt_functions(self, scaled: bool = False, objective_scale: Optional[float] = None
+                        ) -> Tuple[Callable[[npt.NDArray[Any], npt.NDArray[Any]], float],
+                                   Callable[[npt.NDArray[Any], npt.NDArray[Any],
+                                             npt.NDArray[Any]], None]]:
+        """(objective, constraints) for an NLopt optimiser of n_var
+        variables: objective(u, grad) for set_min_objective and
+        constraints(result, u, grad) for add_inequality_mconstraint (n_con
+        constraints, <= 0 met, as NLopt takes them). NLopt asks for the
+        objective and then the constraints at each point: both come from one
+        smooth() of the point, values and Jacobian together. The objective
+        is divided by objective_scale (default its magnitude at the start);
+        with scaled=True the variables are u = x / variable_scales, as for
+        minimize_arguments, and so are the bounds to set:
+
+            objective, constraints = p.nlopt_functions(scaled=True)
+            opt.set_lower_bounds(p.lower / p.variable_scales)
+        """
+        cache = _PointCache(self, smooth=True)
+        s = self.variable_scales if scaled else np.ones(self.n_var)
+        scale = objective_scale
+        if scale is None:
+            scale = abs(float(self.evaluate(self.x0).objective)) or 1.0
+
+        def objective(u: npt.NDArray[Any], grad: npt.NDArray[Any]) -> float:
+            x = u * s
+            if grad.size:
+                grad[:] = cache.jacobian(x).objective * (s / scale)
+            return float(cache.values(x).objective) / scale
+
+        def constraints(result: npt.NDArray[Any], u: npt.NDArray[Any],
+                        grad: npt.NDArray[Any]) -> None:
+            x = u * s
+            if grad.size:
+                grad[:] = cache.jacobian(x).constraints * s
+            result[:] = cache.values(x).constraints
+
+        return objective, constraints
 
     def vectorized(self, penalty: Optional[float] = None) -> Callable[[npt.NDArray[Any]], npt.NDArray[Any]]:
         """The objective as a function of a population X of shape (n_var, S),
