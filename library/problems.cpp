@@ -60,11 +60,24 @@ namespace beam::problem {
 namespace {
 
 // Constraint k of the model over its scale. A scale of 1 leaves the value as
-// it is (dividing by 1 would give the same bits and partials).
-template <class S>
-S scaled(const S& constraint, int k) {
+// it is (dividing by 1 would give the same bits).
+double scaled(double constraint, int k) {
   if (CONSTRAINT_SCALES[k] == 1.0) return constraint;
-  return S(constraint / CONSTRAINT_SCALES[k]);
+  return constraint / CONSTRAINT_SCALES[k];
+}
+
+// The partial of scaled() by a variable from the partial of the constraint:
+// the scaling is linear, so it is the partial times the scale's reciprocal,
+// as a dual number's division by a constant gives it (without a division
+// per partial).
+constexpr std::array<double, CONSTRAINTS> RECIPROCAL_SCALES = [] {
+  std::array<double, CONSTRAINTS> r{};
+  for (int k = 0; k < CONSTRAINTS; ++k) r[k] = 1.0 / CONSTRAINT_SCALES[k];
+  return r;
+}();
+double scaled_partial(double partial, int k) {
+  if (CONSTRAINT_SCALES[k] == 1.0) return partial;
+  return partial * RECIPROCAL_SCALES[k];
 }
 
 Values values_of(const Result& r) noexcept {
@@ -74,17 +87,49 @@ Values values_of(const Result& r) noexcept {
   return v;
 }
 
-// The model's double-precision constraints carry all ten variables: their
-// partials are the model's own (its closed form), scaled as the values are.
-using Dual = structural::detail::Dual<VARIABLES>;
+// The entries a scale other than 1 changes: its rows, and the partials of
+// the pattern in them, as (row, variable).
+struct Entry {
+  int row, variable;
+};
+constexpr int SCALED_ROWS = [] {
+  int n = 0;
+  for (double scale : CONSTRAINT_SCALES) n += scale != 1.0;
+  return n;
+}();
+constexpr int SCALED_PARTIALS = [] {
+  int n = 0;
+  for (int k = 0; k < CONSTRAINTS; ++k)
+    for (bool entry : CONSTRAINT_PATTERN[k]) n += CONSTRAINT_SCALES[k] != 1.0 && entry;
+  return n;
+}();
+constexpr std::array<int, SCALED_ROWS> SCALED_ROW = [] {
+  std::array<int, SCALED_ROWS> rows{};
+  for (int k = 0, n = 0; k < CONSTRAINTS; ++k)
+    if (CONSTRAINT_SCALES[k] != 1.0) rows[n++] = k;
+  return rows;
+}();
+constexpr std::array<Entry, SCALED_PARTIALS> SCALED_PARTIAL = [] {
+  std::array<Entry, SCALED_PARTIALS> entries{};
+  for (int k = 0, n = 0; k < CONSTRAINTS; ++k)
+    for (int j = 0; j < VARIABLES; ++j)
+      if (CONSTRAINT_SCALES[k] != 1.0 && CONSTRAINT_PATTERN[k][j]) entries[n++] = {k, j};
+  return entries;
+}();
 
+// The model's double-precision values and their partials (its closed form),
+// scaled as evaluate() scales its values: the scaling is linear, so each
+// partial is scaled as its value is. Rows of scale 1, and entries outside
+// the pattern (zero), stay as the model gives them.
 Derivatives derivatives_of(const beam::Derivatives& m) noexcept {
   Derivatives r;
   r.objective = m.volume;
+  r.constraints = m.constraints;
   r.d_objective = m.d_volume;
-  for (int k = 0; k < CONSTRAINTS; ++k) {
-    const Dual constraint(m.constraints[k], Eigen::Map<const Eigen::Matrix<double, VARIABLES, 1>>(m.d_constraints[k].data()));
-    split(scaled(constraint, k), r.constraints[k], r.d_constraints[k]);
+  r.d_constraints = m.d_constraints;
+  for (const int k : SCALED_ROW) r.constraints[k] = scaled(m.constraints[k], k);
+  for (const Entry e : SCALED_PARTIAL) {
+    r.d_constraints[e.row][e.variable] = scaled_partial(m.d_constraints[e.row][e.variable], e.row);
   }
   return r;
 }

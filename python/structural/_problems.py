@@ -311,9 +311,8 @@ class Problem:
         """
         cache = _PointCache(self, smooth=True)
         s = self.variable_scales if scaled else np.ones(self.n_var)
-        scale = objective_scale
-        if scale is None:
-            scale = abs(float(self.evaluate(self.x0).objective)) or 1.0
+        scale: float = (abs(float(self.evaluate(self.x0).objective)) or 1.0
+                        if objective_scale is None else objective_scale)
 
         def objective(u: npt.NDArray[Any], grad: npt.NDArray[Any]) -> float:
             x = u * s
