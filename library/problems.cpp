@@ -80,12 +80,6 @@ double scaled_partial(double partial, int k) {
   return partial * RECIPROCAL_SCALES[k];
 }
 
-Values values_of(const Result& r) noexcept {
-  Values v;
-  v.objective = double(r.volume);
-  for (int k = 0; k < CONSTRAINTS; ++k) v.constraints[k] = scaled(double(r.constraints[k]), k);
-  return v;
-}
 
 // The entries a scale other than 1 changes: its rows, and the partials of
 // the pattern in them, as (row, variable).
@@ -116,6 +110,14 @@ constexpr std::array<Entry, SCALED_PARTIALS> SCALED_PARTIAL = [] {
       if (CONSTRAINT_SCALES[k] != 1.0 && CONSTRAINT_PATTERN[k][j]) entries[n++] = {k, j};
   return entries;
 }();
+
+Values values_of(const Result& r) noexcept {
+  Values v;
+  v.objective = double(r.volume);
+  for (int k = 0; k < CONSTRAINTS; ++k) v.constraints[k] = double(r.constraints[k]);
+  for (const int k : SCALED_ROW) v.constraints[k] = scaled(v.constraints[k], k);
+  return v;
+}
 
 // The model's double-precision values and their partials (its closed form),
 // scaled as evaluate() scales its values: the scaling is linear, so each

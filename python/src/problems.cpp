@@ -91,13 +91,37 @@ py::dtype values_dtype(bool truss) {
 }
 
 // Throws std::overflow_error (OverflowError in Python, where the package
-// names the value) when a finite value of `x` is beyond single precision:
-// the model would read it as an infinity, which the programs refuse.
+// names the value) when a finite value of `x` would become an infinity in
+// single precision (at least FLT_MAX and half a unit of it), as the models'
+// evaluate refuses it and the programs do; the infinities are taken as they
+// are.
+inline constexpr double SINGLE_OVERFLOW = 0x1.ffffffp127;
 inline void check_single_precision(std::span<const double> x) {
-  bool beyond = false;
-  for (const double v : x) beyond |= std::fabs(v) > double(FLT_MAX) && std::fabs(v) <= DBL_MAX;
-  if (beyond) throw std::overflow_error("a value is beyond single precision");
+  // The largest magnitude, NaN passed over, in one pass without a branch
+  // (four running maxima, so that each waits on no other); the infinities
+  // only looked for when it is that large.
+  double largest[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 4 <= x.size(); i += 4) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const double magnitude = std::fabs(x[i + lane]);
+      largest[lane] = magnitude > largest[lane] ? magnitude : largest[lane];
+    }
+  }
+  for (; i < x.size(); ++i) {
+    const double magnitude = std::fabs(x[i]);
+    largest[0] = magnitude > largest[0] ? magnitude : largest[0];
+  }
+  if (std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3])) < SINGLE_OVERFLOW) return;
+  for (const double v : x) {
+    if (std::fabs(v) >= SINGLE_OVERFLOW && std::fabs(v) <= DBL_MAX)
+      throw std::overflow_error("a value is beyond single precision");
+  }
 }
+
+// Vectors checked and evaluated at a time on one thread: a few tens of
+// kilobytes.
+inline constexpr std::size_t CHECKED_PART = 512;
 
 // evaluate(x, values, threads) of a problem, or its derivatives: one vector
 // through the library's single form, more through its batch form, slice by
@@ -117,10 +141,16 @@ void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dt
     return;
   }
   const std::size_t first = per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
+  // On one thread, checked and evaluated a part at a time, so that the
+  // check brings each part into the cache the evaluation reads it from.
+  const std::size_t part = single_precision && threads == 1 ? CHECKED_PART : out.size();
   if (!structural::python::run_in_slices(out.size(), first, [&](std::size_t begin, std::size_t end) {
-        const std::span<const double> slice = in.subspan(begin * N, (end - begin) * N);
-        if (single_precision) check_single_precision(slice);
-        batch(slice, out.subspan(begin, end - begin), threads);
+        for (std::size_t from = begin; from < end; from += part) {
+          const std::size_t to = std::min(end, from + part);
+          const std::span<const double> vectors = in.subspan(from * N, (to - from) * N);
+          if (single_precision) check_single_precision(vectors);
+          batch(vectors, out.subspan(from, to - from), threads);
+        }
       }))
     throw py::error_already_set();
 }
