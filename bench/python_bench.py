@@ -12,7 +12,8 @@ interpreter's part of it; and the cost of one program run from Python through
 structural.files, with the ratio to the single call. Then the problem
 objects (structural.beam.Problem, structural.truss.Problem): evaluate of one
 vector from Python beside the C++ single form of the same problem, and of a
-batch beside its C++ batch form, per vector. Best of --rounds for the
+batch beside its C++ batch form, per vector, and the same for jacobian,
+with one vector's jacobian over its evaluate. Best of --rounds for the
 batches, medians for the single calls and runs.
 
 Uses the release build (build/release, made by `cmake --workflow --preset
@@ -86,12 +87,13 @@ def measure(name, module, args, laid_out, single_args, run, rounds, runs, folder
     return figures
 
 
-def library_problem(model, vectors, threads, rounds, folder):
+def library_problem(model, vectors, threads, rounds, folder, mode="problem"):
     """The C++ problem's evaluate on `vectors` (float64 rows): the batch form
-    on `threads` threads, or the single form once per vector ("single")."""
+    on `threads` threads, or the single form once per vector ("single");
+    mode "problem-derivatives" its values and Jacobian."""
     path = folder / f"{model}.vectors"
     np.ascontiguousarray(vectors, dtype=np.float64).tofile(path)
-    out = subprocess.run([BUILD / "python" / "library_reference", model, "problem", path,
+    out = subprocess.run([BUILD / "python" / "library_reference", model, mode, path,
                           str(threads), str(rounds)], capture_output=True, text=True, check=True)
     return float(out.stdout) * 1e-9
 
@@ -100,11 +102,26 @@ def measure_problem(name, problem, n, rounds, folder):
     rng = np.random.default_rng(1)
     vectors = problem.lower + rng.random((n, problem.n_var)) * (problem.upper - problem.lower)
     one = vectors[0].copy()
-    return {"model": name,
-            "cpp_single": library_problem(name, vectors[:20000], "single", rounds, folder),
-            "python_single": median_time(lambda: problem.evaluate(one), 20000),
-            "cpp_batch": library_problem(name, vectors, 1, rounds, folder),
-            "python_batch": best_time(lambda: problem.evaluate(vectors, threads=1), rounds) / n}
+    m = max(1, n // 10)
+    figures = {"model": name,
+               "cpp_single": library_problem(name, vectors[:20000], "single", rounds, folder),
+               "cpp_batch": library_problem(name, vectors, 1, rounds, folder),
+               "python_batch": best_time(lambda: problem.evaluate(vectors, threads=1), rounds) / n,
+               "cpp_jacobian_single": library_problem(name, vectors[:m], "single", rounds, folder,
+                                                      "problem-derivatives"),
+               "cpp_jacobian_batch": library_problem(name, vectors[:m], 1, rounds, folder,
+                                                     "problem-derivatives"),
+               "python_jacobian_batch": best_time(
+                   lambda: problem.jacobian(vectors[:m], threads=1), rounds) / m}
+    # One vector from Python: evaluate and jacobian interleaved, so that the
+    # machine's load falls on both alike.
+    evaluate, jacobian = [], []
+    for _ in range(20):
+        evaluate.append(median_time(lambda: problem.evaluate(one), 1000))
+        jacobian.append(median_time(lambda: problem.jacobian(one), 1000))
+    figures["python_single"] = float(np.median(evaluate))
+    figures["python_jacobian_single"] = float(np.median(jacobian))
+    return figures
 
 
 def main(argv=None):
@@ -172,7 +189,18 @@ def main(argv=None):
         print(f"{r['model']:8} {r['cpp_single'] * 1e9:11.1f} {r['python_single'] * 1e9:11.1f} "
               f"{over * 1e9:9.1f}   {r['cpp_batch'] * 1e9:10.1f} {r['python_batch'] * 1e9:8.1f} "
               f"{ratio:6.2f}  (one within 1 us {'met' if over <= 1e-6 else 'MISSED'}, "
-              f"batch <= 1.5x {'met' if ratio <= 1.5 else 'MISSED'})")
+              f"batch <= 1.1x {'met' if ratio <= 1.1 else 'MISSED'})")
+    print()
+    print(f"{'jacobian':8} {'C++ single':>11} {'Python one':>11} {'/ evaluate':>10}   "
+          f"{'C++ batch':>10} {'Python':>8} {'ratio':>6}  (ns per vector, 1 thread)")
+    for r, most in zip(problems, (2.5, 4.5)):
+        one = r["python_jacobian_single"] / r["python_single"]
+        ratio = r["python_jacobian_batch"] / r["cpp_jacobian_batch"]
+        print(f"{r['model']:8} {r['cpp_jacobian_single'] * 1e9:11.1f} "
+              f"{r['python_jacobian_single'] * 1e9:11.1f} {one:10.2f}   "
+              f"{r['cpp_jacobian_batch'] * 1e9:10.1f} {r['python_jacobian_batch'] * 1e9:8.1f} "
+              f"{ratio:6.2f}  (one <= {most}x evaluate {'met' if one <= most else 'MISSED'}, "
+              f"batch <= 1.1x {'met' if ratio <= 1.1 else 'MISSED'})")
     return rows, problems
 
 

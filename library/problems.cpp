@@ -1,15 +1,30 @@
 // The two models as optimisation problems: flat double-precision vectors in,
-// the objective and dimensionless constraints out (structural/beam_problem.hpp,
-// structural/truss_problem.hpp).
+// the objective and dimensionless constraints out, with their exact first
+// derivatives (structural/beam_problem.hpp, structural/truss_problem.hpp).
+//
+// What a problem adds to its model (the beam's constraint scales, the
+// truss's bar-length bounds and shape terms) is written once here, over the
+// scalar type S: double for evaluate(), whose operands are the model's
+// single-precision results widened, and a dual number for derivatives(),
+// whose value part is the double-precision model's and whose partials come
+// by the chain rule through the same operations. The truss's dual numbers
+// carry the twelve variables alone: its model's template is instantiated
+// over them here, with the panel length, height and loads held fixed.
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <structural/beam_problem.hpp>
 #include <structural/truss_problem.hpp>
 
 #include "library/batch.hpp"
+#include "library/dual.hpp"
 #include "library/evaluate_one.hpp"
-#include "library/truss_soundness.hpp"
+#include "library/fp_environment.hpp"
+#include "library/model_scalar.hpp"
+#include "truss/analysis_formulas.hpp"
+#include "truss/statik.hpp"
 
 namespace structural {
 namespace {
@@ -23,18 +38,116 @@ void check_sizes(const char* caller, std::size_t values, std::size_t count, std:
   }
 }
 
+// What is wrong with a box, or an empty text.
+template <std::size_t N>
+std::string_view check_box(const std::array<double, N>& lower, const std::array<double, N>& upper) noexcept {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!(std::fabs(lower[i]) <= FLT_MAX)) return "lower must be finite and within single precision";
+    if (!(std::fabs(upper[i]) <= FLT_MAX)) return "upper must be finite and within single precision";
+    if (!(lower[i] < upper[i])) return "lower must be below upper in every variable";
+  }
+  return {};
+}
+
+// The partials of a dual number `x` into `partials`, its value into `value`.
+using structural::detail::split;
+using structural::detail::value_of;
+
 }  // namespace
 
 namespace beam::problem {
 
 namespace {
+
+// Constraint k of the model over its scale. A scale of 1 leaves the value as
+// it is (dividing by 1 would give the same bits).
+double scaled(double constraint, int k) {
+  if (CONSTRAINT_SCALES[k] == 1.0) return constraint;
+  return constraint / CONSTRAINT_SCALES[k];
+}
+
+// The partial of scaled() by a variable from the partial of the constraint:
+// the scaling is linear, so it is the partial times the scale's reciprocal,
+// as a dual number's division by a constant gives it (without a division
+// per partial).
+constexpr std::array<double, CONSTRAINTS> RECIPROCAL_SCALES = [] {
+  std::array<double, CONSTRAINTS> r{};
+  for (int k = 0; k < CONSTRAINTS; ++k) r[k] = 1.0 / CONSTRAINT_SCALES[k];
+  return r;
+}();
+double scaled_partial(double partial, int k) {
+  if (CONSTRAINT_SCALES[k] == 1.0) return partial;
+  return partial * RECIPROCAL_SCALES[k];
+}
+
+
+// The entries a scale other than 1 changes: its rows, and the partials of
+// the pattern in them, as (row, variable).
+struct Entry {
+  int row, variable;
+};
+constexpr int SCALED_ROWS = [] {
+  int n = 0;
+  for (double scale : CONSTRAINT_SCALES) n += scale != 1.0;
+  return n;
+}();
+constexpr int SCALED_PARTIALS = [] {
+  int n = 0;
+  for (int k = 0; k < CONSTRAINTS; ++k)
+    for (bool entry : CONSTRAINT_PATTERN[k]) n += CONSTRAINT_SCALES[k] != 1.0 && entry;
+  return n;
+}();
+constexpr std::array<int, SCALED_ROWS> SCALED_ROW = [] {
+  std::array<int, SCALED_ROWS> rows{};
+  for (int k = 0, n = 0; k < CONSTRAINTS; ++k)
+    if (CONSTRAINT_SCALES[k] != 1.0) rows[n++] = k;
+  return rows;
+}();
+constexpr std::array<Entry, SCALED_PARTIALS> SCALED_PARTIAL = [] {
+  std::array<Entry, SCALED_PARTIALS> entries{};
+  for (int k = 0, n = 0; k < CONSTRAINTS; ++k)
+    for (int j = 0; j < VARIABLES; ++j)
+      if (CONSTRAINT_SCALES[k] != 1.0 && CONSTRAINT_PATTERN[k][j]) entries[n++] = {k, j};
+  return entries;
+}();
+
 Values values_of(const Result& r) noexcept {
   Values v;
   v.objective = double(r.volume);
-  for (int k = 0; k < CONSTRAINTS; ++k) v.constraints[k] = double(r.constraints[k]) / CONSTRAINT_SCALES[k];
+  for (int k = 0; k < CONSTRAINTS; ++k) v.constraints[k] = double(r.constraints[k]);
+  for (const int k : SCALED_ROW) v.constraints[k] = scaled(v.constraints[k], k);
   return v;
 }
+
+// The model's double-precision values and their partials (its closed form),
+// scaled as evaluate() scales its values: the scaling is linear, so each
+// partial is scaled as its value is. Rows of scale 1, and entries outside
+// the pattern (zero), stay as the model gives them.
+Derivatives derivatives_of(const beam::Derivatives& m) noexcept {
+  Derivatives r;
+  r.objective = m.volume;
+  r.constraints = m.constraints;
+  r.d_objective = m.d_volume;
+  r.d_constraints = m.d_constraints;
+  for (const int k : SCALED_ROW) r.constraints[k] = scaled(m.constraints[k], k);
+  for (const Entry e : SCALED_PARTIAL) {
+    r.d_constraints[e.row][e.variable] = scaled_partial(m.d_constraints[e.row][e.variable], e.row);
+  }
+  return r;
+}
+
+DesignD design_d(std::span<const double, VARIABLES> x) noexcept {
+  DesignD d;
+  for (int k = 0; k < SEGMENTS; ++k) {
+    d.heights[k] = x[k];
+    d.widths[k] = x[SEGMENTS + k];
+  }
+  return d;
+}
+
 }  // namespace
+
+std::string_view check(const Settings& settings) noexcept { return check_box(settings.lower, settings.upper); }
 
 Design design_of(std::span<const double, VARIABLES> x) noexcept {
   Design d;
@@ -55,6 +168,18 @@ void evaluate(std::span<const double> x, std::span<Values> values, unsigned thre
   });
 }
 
+Derivatives derivatives(std::span<const double, VARIABLES> x) noexcept {
+  return derivatives_of(beam::derivatives(design_d(x)));
+}
+
+void derivatives(std::span<const double> x, std::span<Derivatives> results, unsigned threads) {
+  const char* caller = "structural::beam::problem::derivatives";
+  check_sizes(caller, x.size(), results.size(), VARIABLES);
+  structural::detail::for_each_in_slices(caller, results.size(), threads, [&](std::size_t i) {
+    results[i] = derivatives_of(beam::derivatives(design_d(x.subspan(i * VARIABLES).first<VARIABLES>())));
+  });
+}
+
 }  // namespace beam::problem
 
 namespace truss::problem {
@@ -62,17 +187,151 @@ namespace truss::problem {
 namespace {
 
 constexpr double ROOT_THREE = 1.7320508075688772;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Twice the signed area of triangle (a, b, c) of `nodes` (1-based numbers)
+// and the sum of its squared sides: positive when c lies to the left of
+// a -> b.
+template <class S>
+void triangle(const std::array<BasicPoint<S>, NODES>& nodes, int a, int b, int c, S& cross, S& squares) {
+  const S abx = nodes[b - 1].x - nodes[a - 1].x, aby = nodes[b - 1].y - nodes[a - 1].y;
+  const S acx = nodes[c - 1].x - nodes[a - 1].x, acy = nodes[c - 1].y - nodes[a - 1].y;
+  const S bcx = acx - abx, bcy = acy - aby;
+  cross = abx * acy - aby * acx;
+  squares = (abx * abx + aby * aby) + (acx * acx + acy * acy) + (bcx * bcx + bcy * bcy);
+}
+
+// The constraints of `settings` (truss_problem.hpp, CONSTRAINT_NAMES) from
+// the node positions and the shortest and longest bar of one result, over
+// S: double from the single-precision result, a dual number from the
+// double-precision model's.
+template <class S>
+std::array<S, CONSTRAINTS> constraints_of(const Settings& settings, const std::array<BasicPoint<S>, NODES>& nodes,
+                                          const S& min_length, const S& max_length) {
+  using std::sqrt;
+  const double length = double(settings.panel_length), height = double(settings.height);
+  std::array<S, CONSTRAINTS> g;
+  g[0] = 1.0 - min_length / settings.min_length;
+  if (std::isinf(settings.max_length)) {
+    g[1] = S(-1.0);
+  } else {
+    g[1] = max_length / settings.max_length - 1.0;
+  }
+  // The tip triangle with node 2 first, so that node 3 above the chord (for
+  // a positive panel length) makes it positive like the panel triangles.
+  std::array<S, TRIANGLES> crosses, squares;
+  triangle(nodes, 2, 1, 3, crosses[0], squares[0]);
+  for (int k = 1; k <= DESIGN_NODES_COUNT; ++k) triangle(nodes, 2 * k, 2 * k + 1, 2 * k + 3, crosses[k], squares[k]);
+  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
+    const BasicPoint<S>& node = nodes[DESIGN_NODES[k] - 1];
+    const BasicPoint<S>& next = nodes[(k + 1 < DESIGN_NODES_COUNT ? DESIGN_NODES[k + 1] : ROLLER_NODE) - 1];
+    g[2 + k] = settings.height_margin - node.y / height;
+    g[8 + k] = settings.step_margin - (node.x - next.x) / length;
+    // The distance of the chord node below the line of the shaped-chord bar
+    // (nodes node, next): twice the triangle's area over the bar's length.
+    const S dx = next.x - node.x, dy = next.y - node.y;
+    const S chord = sqrt(dx * dx + dy * dy);
+    if (value_of(chord) == 0.0) {
+      g[14 + k] = S(settings.clearance_margin);
+    } else {
+      g[14 + k] = settings.clearance_margin - crosses[k + 1] / chord / height;
+    }
+  }
+  for (int t = 0; t < TRIANGLES; ++t) {
+    if (value_of(squares[t]) == 0.0) {
+      g[20 + t] = S(settings.shape_margin);
+    } else {
+      g[20 + t] = settings.shape_margin - 2.0 * ROOT_THREE * crosses[t] / squares[t];
+    }
+  }
+  return g;
+}
+
+// constraints() of settings already checked.
+std::array<double, CONSTRAINTS> constraints_checked(const Settings& settings, const Result& r) noexcept {
+  std::array<PointD, NODES> nodes;
+  for (int n = 0; n < NODES; ++n) nodes[n] = {double(r.node_positions[n].x), double(r.node_positions[n].y)};
+  return constraints_of(settings, nodes, double(r.min_length), double(r.max_length));
+}
 
 Values values_of(const Settings& settings, const Result& r) noexcept {
   Values v;
   v.objective = double(r.weight);
-  v.constraints = constraints(settings, r);
+  v.constraints = constraints_checked(settings, r);
   v.sound = r.sound;
   v.guards = r.guards;
   return v;
 }
 
+Values refused() noexcept {
+  Values v;
+  v.objective = NaN;
+  v.constraints.fill(NaN);
+  v.sound = false;
+  v.guards = 0;
+  return v;
+}
+
+// The truss model's template over dual numbers of the twelve variables: the
+// design nodes are the variables, the panel length, height and loads
+// constants (zero partials).
+using Dual = structural::detail::Dual<VARIABLES>;
+
+// What smain_statik fills, over the dual numbers.
+struct Outputs {
+  Dual weight;
+  std::array<Dual, ANGLES_COUNT> angles;
+  Dual min_length, max_length;
+  std::array<Dual, BARS_COUNT> forces, radii, lengths, inner_radii, bar_weights;
+  std::array<BasicPoint<Dual>, NODES> node_positions;
+  std::array<BarKind, BARS_COUNT> kinds;
+  Dual reference_radius;
+  std::uint32_t guards;
+};
+
+// derivatives() of settings already checked.
+Derivatives derivatives_one(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
+  Derivatives r;
+  BasicDesign<Dual> d;
+  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
+    d.nodes[k] = {structural::detail::variable<VARIABLES>(x[2 * k], 2 * k),
+                  structural::detail::variable<VARIABLES>(x[2 * k + 1], 2 * k + 1)};
+  }
+  d.panel_length = Dual(double(settings.panel_length));
+  d.height = Dual(double(settings.height));
+  for (int m = 0; m < LOADS; ++m) d.loads[m] = Dual(double(settings.loads[m]));
+
+  detail::BasicStatikBlock<Dual> STATIK;
+  detail::sinit_statik(STATIK, d);
+  Outputs out;
+  detail::smain_statik(STATIK, d, out);
+
+  split(out.weight, r.objective, r.d_objective);
+  const std::array<Dual, CONSTRAINTS> g = constraints_of(settings, out.node_positions, out.min_length, out.max_length);
+  for (int i = 0; i < CONSTRAINTS; ++i) split(g[i], r.constraints[i], r.d_constraints[i]);
+  r.guards = out.guards;
+  return r;
+}
+
+// Throws std::invalid_argument naming the caller when `settings` are refused.
+void require(const char* caller, const Settings& settings) {
+  const std::string_view wrong = check(settings);
+  if (!wrong.empty()) throw std::invalid_argument(std::string(caller) + ": " + std::string(wrong));
+}
+
 }  // namespace
+
+std::string_view check(const Settings& s) noexcept {
+  if (!(s.panel_length > 0.0f && std::isfinite(s.panel_length))) return "panel_length must be positive and finite";
+  if (!(s.height > 0.0f && std::isfinite(s.height))) return "height must be positive and finite";
+  if (!(s.min_length > 0.0 && std::isfinite(s.min_length))) return "min_length must be positive and finite";
+  if (!(s.max_length > s.min_length)) return "max_length must be above min_length (infinite for no bound)";
+  if (!std::isfinite(s.height_margin)) return "height_margin must be finite";
+  if (!std::isfinite(s.step_margin)) return "step_margin must be finite";
+  if (!std::isfinite(s.clearance_margin)) return "clearance_margin must be finite";
+  if (!std::isfinite(s.shape_margin)) return "shape_margin must be finite";
+  return check_box(s.lower, s.upper);
+}
 
 Design design_of(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
   Design d;
@@ -86,32 +345,46 @@ Design design_of(const Settings& settings, std::span<const double, VARIABLES> x)
 }
 
 std::array<double, CONSTRAINTS> constraints(const Settings& settings, const Result& r) noexcept {
-  const detail::Shape shape = detail::shape_of(r.node_positions);
-  const double length = double(settings.panel_length), height = double(settings.height);
-  std::array<double, CONSTRAINTS> g;
-  g[0] = 1.0 - double(r.min_length) / settings.min_length;
-  g[1] = std::isinf(settings.max_length) ? -1.0 : double(r.max_length) / settings.max_length - 1.0;
-  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
-    g[2 + k] = settings.height_margin - shape.heights[k] / height;
-    g[8 + k] = settings.step_margin - shape.steps[k] / length;
-    g[14 + k] = settings.clearance_margin - shape.crosses[k + 1] / shape.chords[k] / height;
-  }
-  for (int t = 0; t < TRIANGLES; ++t) {
-    g[20 + t] = settings.shape_margin - 2.0 * ROOT_THREE * shape.crosses[t] / shape.squares[t];
-  }
-  return g;
+  if (!check(settings).empty()) return refused().constraints;
+  return constraints_checked(settings, r);
 }
 
 Values evaluate(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
+  if (!check(settings).empty()) return refused();
   return values_of(settings, truss::evaluate(design_of(settings, x)));
 }
 
 void evaluate(const Settings& settings, std::span<const double> x, std::span<Values> values, unsigned threads) {
   const char* caller = "structural::truss::problem::evaluate";
+  require(caller, settings);
   check_sizes(caller, x.size(), values.size(), VARIABLES);
   structural::detail::for_each_in_slices(caller, values.size(), threads, [&](std::size_t i) {
     values[i] =
         values_of(settings, detail::evaluate_one(design_of(settings, x.subspan(i * VARIABLES).first<VARIABLES>())));
+  });
+}
+
+Derivatives derivatives(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
+  if (!check(settings).empty()) {
+    Derivatives r;
+    r.objective = NaN;
+    r.constraints.fill(NaN);
+    r.d_objective.fill(NaN);
+    for (auto& row : r.d_constraints) row.fill(NaN);
+    r.guards = 0;
+    return r;
+  }
+  structural::detail::StandardFloatingPoint environment;
+  return derivatives_one(settings, x);
+}
+
+void derivatives(const Settings& settings, std::span<const double> x, std::span<Derivatives> results,
+                 unsigned threads) {
+  const char* caller = "structural::truss::problem::derivatives";
+  require(caller, settings);
+  check_sizes(caller, x.size(), results.size(), VARIABLES);
+  structural::detail::for_each_in_slices(caller, results.size(), threads, [&](std::size_t i) {
+    results[i] = derivatives_one(settings, x.subspan(i * VARIABLES).first<VARIABLES>());
   });
 }
 

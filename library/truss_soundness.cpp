@@ -27,25 +27,6 @@ void triangle(const std::array<Point, NODES>& nodes, int a, int b, int c, double
 
 }  // namespace
 
-Shape shape_of(const std::array<Point, NODES>& nodes) noexcept {
-  Shape s;
-  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
-    const int node = DESIGN_NODES[k];
-    const int next = k + 1 < DESIGN_NODES_COUNT ? DESIGN_NODES[k + 1] : ROLLER_NODE;
-    s.heights[k] = y_of(nodes, node);
-    s.steps[k] = x_of(nodes, node) - x_of(nodes, next);
-    const double dx = x_of(nodes, next) - x_of(nodes, node), dy = y_of(nodes, next) - y_of(nodes, node);
-    s.chords[k] = std::sqrt(dx * dx + dy * dy);
-  }
-  // The tip triangle with node 2 first, so that node 3 above the chord (for a
-  // positive panel length) makes it positive like the panel triangles.
-  triangle(nodes, 2, 1, 3, s.crosses[0], s.squares[0]);
-  for (int k = 1; k <= DESIGN_NODES_COUNT; ++k) {
-    triangle(nodes, 2 * k, 2 * k + 1, 2 * k + 3, s.crosses[k], s.squares[k]);
-  }
-  return s;
-}
-
 bool conditions_hold(const std::array<Point, NODES>& nodes) noexcept {
   bool hold = true;
   for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {

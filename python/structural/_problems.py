@@ -3,16 +3,20 @@ structural.truss.Problem.
 
 A problem is a flat design vector of float64 values with names, a box and a
 feasible start; one objective to minimise; constraints, each met when it is
-zero or negative. evaluate() gives the values of the library's
-single-precision model (the programs' bits, converted to float64 and, for
-the constraints, scaled as documented); jacobian() gives the exact
-derivatives of the double-precision model. The adapters at the end hand the
+zero or negative. Everything a problem computes comes from the library's
+problems (structural/beam_problem.hpp, structural/truss_problem.hpp) through
+the extension: evaluate() gives the values of the single-precision model
+(the programs' bits, converted to float64 and, for the constraints, scaled
+as documented); smooth() and jacobian() give the double-precision model and
+its exact derivatives; the settings (the box, the truss's fixed values,
+bounds and margins) are checked there. This module checks and converts the
+arguments as the models' functions do, and holds the adapters that hand the
 same functions to optimisers in the forms they take.
 """
 from __future__ import annotations
 
 import math
-from typing import TYPE_CHECKING, Any, Callable, ClassVar, Dict, List, Optional, Sequence, Tuple, cast
+from typing import TYPE_CHECKING, Any, Callable, ClassVar, Dict, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -23,15 +27,32 @@ from ._batch import BatchResult, Member, convert, thread_count
 _F64 = np.dtype(np.float64)
 _new = object.__new__
 # Vectors per thread before a batch is cut: a vector is one design of the
-# model, so the library's designs per thread (about 1 ms of model work).
+# model, so the library's designs per thread (about 1 ms of model work), and
+# its derivatives per thread for the Jacobians.
 _BEAM_PER_THREAD = _models.beam.DESIGNS_PER_THREAD
 _TRUSS_PER_THREAD = _models.truss.DESIGNS_PER_THREAD
+_BEAM_DERIVATIVES_PER_THREAD = _models.beam.DERIVATIVES_PER_THREAD
+_TRUSS_DERIVATIVES_PER_THREAD = _models.truss.DERIVATIVES_PER_THREAD
 
 
-def _table(values: Sequence[float]) -> npt.NDArray[Any]:
-    table = np.array(values, dtype=np.float64)
+def _table(values: Any, dtype: npt.DTypeLike = np.float64) -> npt.NDArray[Any]:
+    table = np.array(values, dtype=dtype)
     table.flags.writeable = False
     return table
+
+
+def _number(name: str, value: Any, dtype: npt.DTypeLike = _F64) -> float:
+    """A setting that is one number, checked and converted as the models'
+    arguments are (named when refused)."""
+    return float(convert(value, Member(name, ()), dtype))
+
+
+def _vector(name: str, value: Any, n: int, dtype: npt.DTypeLike = _F64) -> npt.NDArray[Any]:
+    """A setting of n numbers, checked and converted likewise."""
+    array = convert(value, Member(name, (n,)), dtype)
+    if array.shape != (n,):
+        raise ValueError(f"{name} must have shape ({n},), got shape {array.shape}")
+    return array
 
 
 class Values(BatchResult):
@@ -54,22 +75,34 @@ class TrussValues(Values):
 
 class Jacobian(BatchResult):
     """Derivatives over a batch of vectors: objective (..., n_var) and
-    constraints (..., n_con, n_var), float64."""
+    constraints (..., n_con, n_var), float64. From the library, a view of
+    the d_objective and d_constraints fields of its Derivatives records."""
     _fields = ("objective", "constraints")
     __slots__ = ()
     objective: npt.NDArray[np.float64]
     constraints: npt.NDArray[np.float64]
 
+    def _member(self, field: str) -> Optional[npt.NDArray[Any]]:
+        if self._records is not None:
+            return self._records["d_" + field]
+        return super()._member(field)
+
 
 class Problem:
     """What structural.beam.Problem and structural.truss.Problem share.
 
-    names            the variables, in the order of the vector
-    lower, upper     the box, float64 (n_var,)
-    x0               a feasible start, float64 (n_var,)
-    constraint_names one per constraint, g <= 0 is met
-    n_var, n_con     the counts
-    evaluations      the vectors evaluate() has evaluated so far (settable)
+    names               the variables, in the order of the vector
+    lower, upper        the box, float64 (n_var,) (settable when made)
+    x0                  a feasible start, float64 (n_var,)
+    constraint_names    one per constraint, g <= 0 is met
+    n_var, n_con        the counts
+    objective_pattern   which partials of the objective can be non-zero,
+                        bool (n_var,)
+    constraint_pattern  which partials of the constraints can be non-zero,
+                        bool (n_con, n_var), for optimisers that take
+                        sparse Jacobians
+    evaluations         the vectors the model has seen so far, through
+                        evaluate(), smooth() and jacobian() alike (settable)
     """
 
     evaluations = 0
@@ -79,14 +112,34 @@ class Problem:
     lower: npt.NDArray[Any]
     upper: npt.NDArray[Any]
     x0: npt.NDArray[Any]
+    objective_pattern: npt.NDArray[np.bool_]
+    constraint_pattern: npt.NDArray[np.bool_]
     _values: type[Values] = Values
     _per_thread = 1
+    _derivatives_per_thread = 1
     _dtype: np.dtype[Any]
+    _derivatives_dtype: np.dtype[Any]
     _one: Tuple[int, ...]
-    # evaluate(x, values, threads) of the extension for this problem.
+    # The extension's checked settings of this problem, whose methods are
+    # evaluate(x, values, threads), evaluate_one(x), derivatives(x, values,
+    # threads) and derivatives_one(x); bound in _bind.
     _call: Callable[[npt.NDArray[Any], npt.NDArray[Any], int], None]
-    # evaluate_one(x) of the extension: one vector into a new 0-d record.
     _one_call: Callable[[npt.NDArray[Any]], npt.NDArray[Any]]
+    _derivatives_call: Callable[[npt.NDArray[Any], npt.NDArray[Any], int], None]
+    _derivatives_one: Callable[[npt.NDArray[Any]], npt.NDArray[Any]]
+
+    def _bind(self, settings: Any) -> None:
+        self._settings = settings
+        self.lower = _table(self._lower)
+        self.upper = _table(self._upper)
+        self._call, self._one_call = settings.evaluate, settings.evaluate_one
+        self._derivatives_call, self._derivatives_one = settings.derivatives, settings.derivatives_one
+
+    def _box(self, lower: Any, upper: Any, module: Any) -> None:
+        """The box from the arguments (default the module's), float64."""
+        n = len(module.NAMES)
+        self._lower = _vector("lower", module.LOWER if lower is None else lower, n)
+        self._upper = _vector("upper", module.UPPER if upper is None else upper, n)
 
     @property
     def n_var(self) -> int:
@@ -99,20 +152,30 @@ class Problem:
     def evaluate(self, X: Any, threads: Optional[int] = None) -> Values:
         """The objective and constraints of X, shape (n_var,) or (..., n_var)
         (float64; other real arrays are converted). Each value is rounded to
-        single precision as the program reads it. threads as for
-        structural.beam.evaluate."""
+        single precision as the program reads it: a finite value beyond
+        single precision is refused with a ValueError naming it, as
+        structural.beam.evaluate refuses it. threads as for
+        structural.beam.evaluate, checked for one vector too."""
         if type(X) is np.ndarray and X.shape == self._one and X.dtype is _F64:
             # One vector, the lean path (the extension reads it whatever its
             # stride and makes its record): the result made as _from_records
             # makes it.
+            if threads is not None:
+                thread_count(threads, 1, 1)
+            try:
+                records = self._one_call(X)
+            except OverflowError:
+                self._refuse(X)
             self.evaluations += 1
             result: Values = _new(self._values)
-            result._shape, result._records, result._members = (), self._one_call(X), None
+            result._shape, result._records, result._members = (), records, None
             return result
         x = self._vectors(X)
-        shape = x.shape[:-1]
-        values = np.empty(shape, self._dtype)
-        self._call(x, values, thread_count(threads, values.size, self._per_thread))
+        values = np.empty(x.shape[:-1], self._dtype)
+        try:
+            self._call(x, values, thread_count(threads, values.size, self._per_thread))
+        except OverflowError:
+            self._refuse(x)
         self.evaluations += values.size
         return self._values._from_records(values)
 
@@ -120,6 +183,12 @@ class Problem:
         """X checked and converted as the models' arguments are, kept in
         double precision, C-contiguous as the extension takes it."""
         return np.ascontiguousarray(convert(X, Member("X", (self.n_var,)), _F64))
+
+    def _refuse(self, x: npt.NDArray[Any]) -> None:
+        """Raises the ValueError for a value of x beyond single precision,
+        which the extension found."""
+        convert(x, Member("X", (self.n_var,)))
+        raise ValueError("X holds a value beyond single precision")
 
     def jacobian(self, X: Any, threads: Optional[int] = None) -> Jacobian:
         """The derivatives of the objective and of every constraint with
@@ -130,10 +199,25 @@ class Problem:
 
     def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
         """(values, jacobian) of the double-precision model at X, from one
-        call of the model's derivatives: the smooth function whose exact
-        Jacobian jacobian() gives. Its values differ from evaluate()'s by the
-        single-precision rounding."""
-        raise NotImplementedError
+        call of the library's problem derivatives: the smooth function whose
+        exact Jacobian jacobian() gives. Its values differ from evaluate()'s
+        by the single-precision rounding. threads as for evaluate."""
+        if type(X) is np.ndarray and X.shape == self._one and X.dtype is _F64:
+            if threads is not None:
+                thread_count(threads, 1, 1)
+            records = self._derivatives_one(X)
+            self.evaluations += 1
+        else:
+            x = self._vectors(X)
+            records = np.empty(x.shape[:-1], self._derivatives_dtype)
+            self._derivatives_call(x, records, thread_count(threads, records.size,
+                                                            self._derivatives_per_thread))
+            self.evaluations += records.size
+        values: Values = _new(Values)
+        values._shape, values._records, values._members = records.shape, records, None
+        jacobian: Jacobian = _new(Jacobian)
+        jacobian._shape, jacobian._records, jacobian._members = records.shape, records, None
+        return values, jacobian
 
     def feasible(self, values: Values, tolerance: float = 0.0) -> npt.NDArray[Any]:
         """Whether every constraint of `values` (from evaluate) is at most
@@ -156,7 +240,7 @@ class Problem:
 
     def minimize_arguments(self, x0: Any = None, scaled: bool = False,
                            objective_scale: Optional[float] = None,
-                           smooth: bool = True) -> Dict[str, Any]:
+                           smooth: bool = True, objects: bool = False) -> Dict[str, Any]:
         """Keyword arguments of scipy.optimize.minimize for methods with
         bounds and inequality constraints (SLSQP, trust-constr, COBYLA):
         fun, x0, jac, bounds and constraints (one "ineq" dict with jac, the
@@ -175,6 +259,14 @@ class Problem:
 
             found = minimize(**p.minimize_arguments(scaled=True), method="SLSQP")
             x = found.x * p.variable_scales
+
+        With objects=True, bounds is a scipy.optimize.Bounds and constraints
+        one NonlinearConstraint of all the constraints (upper bound 0, as
+        the problem states them, with their Jacobian), the forms
+        trust-constr takes best:
+
+            found = minimize(**p.minimize_arguments(scaled=True, objects=True),
+                             method="trust-constr")
         """
         cache = _PointCache(self, smooth)
         start = self.x0 if x0 is None else np.asarray(x0, dtype=np.float64)
@@ -182,15 +274,61 @@ class Problem:
         scale = objective_scale
         if scale is None:
             scale = abs(float(self.evaluate(start).objective)) or 1.0
-        return {
+        arguments: Dict[str, Any] = {
             "fun": lambda u: float(cache.values(u * s).objective) / scale,
             "x0": start / s,
             "jac": lambda u: cache.jacobian(u * s).objective * (s / scale),
-            "bounds": list(zip(self.lower / s, self.upper / s)),
-            "constraints": [{"type": "ineq",
-                             "fun": lambda u: -cache.values(u * s).constraints,
-                             "jac": lambda u: -cache.jacobian(u * s).constraints * s}],
         }
+        if objects:
+            from scipy.optimize import Bounds, NonlinearConstraint
+
+            arguments["bounds"] = Bounds(self.lower / s, self.upper / s)
+            arguments["constraints"] = NonlinearConstraint(
+                lambda u: cache.values(u * s).constraints, -np.inf, 0.0,
+                jac=lambda u: cache.jacobian(u * s).constraints * s)
+        else:
+            arguments["bounds"] = list(zip(self.lower / s, self.upper / s))
+            arguments["constraints"] = [{"type": "ineq",
+                                         "fun": lambda u: -cache.values(u * s).constraints,
+                                         "jac": lambda u: -cache.jacobian(u * s).constraints * s}]
+        return arguments
+
+    def nlopt_functions(self, scaled: bool = False, objective_scale: Optional[float] = None
+                        ) -> Tuple[Callable[[npt.NDArray[Any], npt.NDArray[Any]], float],
+                                   Callable[[npt.NDArray[Any], npt.NDArray[Any],
+                                             npt.NDArray[Any]], None]]:
+        """(objective, constraints) for an NLopt optimiser of n_var
+        variables: objective(u, grad) for set_min_objective and
+        constraints(result, u, grad) for add_inequality_mconstraint (n_con
+        constraints, <= 0 met, as NLopt takes them). NLopt asks for the
+        objective and then the constraints at each point: both come from one
+        smooth() of the point, values and Jacobian together. The objective
+        is divided by objective_scale (default its magnitude at the start);
+        with scaled=True the variables are u = x / variable_scales, as for
+        minimize_arguments, and so are the bounds to set:
+
+            objective, constraints = p.nlopt_functions(scaled=True)
+            opt.set_lower_bounds(p.lower / p.variable_scales)
+        """
+        cache = _PointCache(self, smooth=True)
+        s = self.variable_scales if scaled else np.ones(self.n_var)
+        scale: float = (abs(float(self.evaluate(self.x0).objective)) or 1.0
+                        if objective_scale is None else objective_scale)
+
+        def objective(u: npt.NDArray[Any], grad: npt.NDArray[Any]) -> float:
+            x = u * s
+            if grad.size:
+                grad[:] = cache.jacobian(x).objective * (s / scale)
+            return float(cache.values(x).objective) / scale
+
+        def constraints(result: npt.NDArray[Any], u: npt.NDArray[Any],
+                        grad: npt.NDArray[Any]) -> None:
+            x = u * s
+            if grad.size:
+                grad[:] = cache.jacobian(x).constraints * s
+            result[:] = cache.values(x).constraints
+
+        return objective, constraints
 
     def vectorized(self, penalty: Optional[float] = None) -> Callable[[npt.NDArray[Any]], npt.NDArray[Any]]:
         """The objective as a function of a population X of shape (n_var, S),
@@ -344,54 +482,52 @@ _beam = _models.problems.beam
 
 class BeamProblem(Problem):
     """The beam: minimise the volume over heights 1-5 then widths 1-5 within
-    the box (heights 1 to 100, widths 0.1 to 10), from the example design
-    (volume 75000), subject to the model's 21 constraints each divided by
-    constraint_scales (1 for the stress and deflection ratios, 20 for
-    height - 20 width, 1 for 1 - width, 5 for 5 - height): dimensionless,
-    of order one near their limits. BeamProblem.evaluate(X).constraints
-    times constraint_scales are the model's own values, as
-    structural.beam.evaluate gives them (in float32)."""
+    the box (by default heights 1 to 100, widths 0.1 to 10), from the
+    example design (volume 75000), subject to the model's 21 constraints
+    each divided by constraint_scales (1 for the stress and deflection
+    ratios, 20 for height - 20 width, 1 for 1 - width, 5 for 5 - height):
+    dimensionless, of order one near their limits.
+    BeamProblem.evaluate(X).constraints times constraint_scales are the
+    model's own values, as structural.beam.evaluate gives them (in float32).
+
+    lower, upper: the box (10 values each), checked by the library: finite,
+    within single precision, lower below upper."""
 
     names = tuple(_beam.NAMES)
     constraint_names = tuple(_beam.CONSTRAINT_NAMES)
-    lower = _table(_beam.LOWER)
-    upper = _table(_beam.UPPER)
     x0 = _table(_beam.START)
     constraint_scales = _table(_beam.CONSTRAINT_SCALES)
+    objective_pattern = _table(_beam.OBJECTIVE_PATTERN, np.bool_)
+    constraint_pattern = _table(_beam.CONSTRAINT_PATTERN, np.bool_)
     _dtype = _beam.VALUES_DTYPE
+    _derivatives_dtype = _beam.DERIVATIVES_DTYPE
     _one = (len(_beam.NAMES),)
     _per_thread = _BEAM_PER_THREAD
-    _call = staticmethod(_beam.evaluate)
-    _one_call = staticmethod(_beam.evaluate_one)
+    _derivatives_per_thread = _BEAM_DERIVATIVES_PER_THREAD
 
-    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
-        from . import beam
-
-        x = self._vectors(X)
-        shape = x.shape[:-1]
-        d = beam.derivatives(x[..., :5], x[..., 5:], threads=threads)
-        values = Values(shape, objective=np.asarray(d.volume),
-                        constraints=np.asarray(d.constraints) / self.constraint_scales)
-        return values, Jacobian(shape, objective=np.asarray(d.d_volume),
-                                constraints=np.asarray(d.d_constraints)
-                                / self.constraint_scales[:, None])
+    def __init__(self, lower: Any = None, upper: Any = None):
+        self._box(lower, upper, _beam)
+        self._bind(_beam.Settings(self._lower, self._upper))
 
     def __repr__(self) -> str:
-        return "structural.beam.Problem()"
+        if np.array_equal(self.lower, _beam.LOWER) and np.array_equal(self.upper, _beam.UPPER):
+            return "structural.beam.Problem()"
+        return (f"structural.beam.Problem(lower={self.lower.tolist()!r}, "
+                f"upper={self.upper.tolist()!r})")
 
 
 # ---------------------------------------------------------------- the truss
 
 _truss = _models.problems.truss
-_ROOT_THREE = math.sqrt(3.0)
 
 
 class TrussProblem(Problem):
     """The truss: minimise the weight (kg) over the x and y factors of
-    design node 1, then of node 2, ... node 6, within the box of the example
-    study (design node k's x factor from 7 - k to 8 - k, y factors from 0.05
-    to 2), from the example design (62.022 kg), with the panel length,
-    height and loads held fixed, subject to (each <= 0 met, dimensionless):
+    design node 1, then of node 2, ... node 6, within the box (by default
+    that of the example study: design node k's x factor from 7 - k to
+    8 - k, y factors from 0.05 to 2), from the example design (62.022 kg),
+    with the panel length, height and loads held fixed, subject to (each
+    <= 0 met, dimensionless):
 
       shortest bar    1 - min_length / min_length
       longest bar     max_length / max_length - 1 (-1 when unbounded)
@@ -400,140 +536,61 @@ class TrussProblem(Problem):
                       towards the wall, node 15 after design node 6) / panel length
       clearance k     clearance_margin - distance of chord node 2k below the
                       line of panel k's shaped-chord bar / height
+                      (clearance_margin where the bar has no length)
       shape tip, k    shape_margin - quality of the tip triangle and of panel
                       k's triangle (4 sqrt(3) x signed area / sum of squared
-                      sides: 1 equilateral, 0 flat)
+                      sides: 1 equilateral, 0 flat or without size)
 
     The last four are smooth forms of the conditions of TrussResult.sound:
     with every margin positive, a vector meeting them all gives a sound
-    design unless a guard acts (feasible() checks `sound` too)."""
+    design unless a guard acts (feasible() checks `sound` too). The
+    settings are checked by the library: panel_length and height positive
+    and finite, 0 < min_length < max_length, finite margins, the box finite
+    and within single precision with lower below upper; a ValueError names
+    the one that is not."""
 
     names = tuple(_truss.NAMES)
     constraint_names = tuple(_truss.CONSTRAINT_NAMES)
-    lower = _table(_truss.LOWER)
-    upper = _table(_truss.UPPER)
     x0 = _table(_truss.START)
+    objective_pattern = _table(_truss.OBJECTIVE_PATTERN, np.bool_)
+    constraint_pattern = _table(_truss.CONSTRAINT_PATTERN, np.bool_)
     _values = TrussValues
     _dtype = _truss.VALUES_DTYPE
+    _derivatives_dtype = _truss.DERIVATIVES_DTYPE
     _one = (len(_truss.NAMES),)
     _per_thread = _TRUSS_PER_THREAD
+    _derivatives_per_thread = _TRUSS_DERIVATIVES_PER_THREAD
 
     def __init__(self, panel_length: float = 1.0, height: float = 1.0,
                  loads: Any = None, min_length: float = _truss.DEFAULT_MIN_LENGTH,
                  max_length: float = math.inf, height_margin: float = _truss.DEFAULT_MARGINS[0],
                  step_margin: float = _truss.DEFAULT_MARGINS[1],
                  clearance_margin: float = _truss.DEFAULT_MARGINS[2],
-                 shape_margin: float = _truss.DEFAULT_MARGINS[3]):
-        from . import truss
-
-        loads = truss.EXAMPLE_LOADS if loads is None else loads
-        self.loads = np.array(loads, dtype=np.float32).reshape(truss.LOADS)
-        self.panel_length = np.float32(panel_length)
-        self.height = np.float32(height)
-        if not (min_length > 0 and max_length > min_length):
-            raise ValueError(f"the bar bounds must have 0 < min_length < max_length, "
-                             f"got {min_length} and {max_length}")
-        for name, value in (("panel_length", self.panel_length), ("height", self.height)):
-            if not (np.isfinite(value) and value > 0):
-                raise ValueError(f"{name} must be positive and finite, got {value}")
-        self.min_length, self.max_length = float(min_length), float(max_length)
-        self.margins = (float(height_margin), float(step_margin), float(clearance_margin),
-                        float(shape_margin))
-        self._settings = _truss.Settings(float(self.panel_length), float(self.height),
-                                         self.loads.astype(np.float64), self.min_length,
-                                         self.max_length, *self.margins)
-        self._call = self._settings.evaluate
-        self._one_call = self._settings.evaluate_one
+                 shape_margin: float = _truss.DEFAULT_MARGINS[3],
+                 lower: Any = None, upper: Any = None):
+        loads = _truss.DEFAULT_LOADS if loads is None else loads
+        self.loads = _table(_vector("loads", loads, len(_truss.DEFAULT_LOADS), np.float32),
+                            np.float32)
+        self.panel_length = np.float32(_number("panel_length", panel_length, np.float32))
+        self.height = np.float32(_number("height", height, np.float32))
+        self.min_length = _number("min_length", min_length)
+        self.max_length = _number("max_length", max_length)
+        self.margins = (_number("height_margin", height_margin),
+                        _number("step_margin", step_margin),
+                        _number("clearance_margin", clearance_margin),
+                        _number("shape_margin", shape_margin))
+        self._box(lower, upper, _truss)
+        self._bind(_truss.Settings(float(self.panel_length), float(self.height),
+                                   self.loads.astype(np.float64), self.min_length,
+                                   self.max_length, *self.margins, self._lower, self._upper))
 
     if TYPE_CHECKING:  # Problem.evaluate, whose results here are TrussValues
         def evaluate(self, X: Any, threads: Optional[int] = None) -> TrussValues: ...
 
     def _unsound(self, values: Values) -> Optional[npt.NDArray[Any]]:
-        return ~np.asarray(cast(TrussValues, values).sound)
-
-    def design(self, x: Any) -> Any:
-        """The structural.truss.Design of vector(s) x."""
-        from . import truss
-
-        x = self._vectors(x)
-        return truss.Design(x.reshape(x.shape[:-1] + (6, 2)), self.panel_length, self.height,
-                            self.loads)
-
-    def smooth(self, X: Any, threads: Optional[int] = None) -> Tuple[Values, Jacobian]:
-        from . import truss
-
-        x = self._vectors(X)
-        shape = x.shape[:-1]
-        d = truss.derivatives(x.reshape(shape + (6, 2)), self.panel_length, self.height,
-                              self.loads, threads=threads)
-        g = np.empty(shape + (self.n_con,))
-        J = np.zeros(shape + (self.n_con, self.n_var))
-        g[..., 0] = 1.0 - np.asarray(d.min_length) / self.min_length
-        J[..., 0, :] = -np.asarray(d.d_min_length)[..., :12] / self.min_length
-        if math.isfinite(self.max_length):
-            g[..., 1] = np.asarray(d.max_length) / self.max_length - 1.0
-            J[..., 1, :] = np.asarray(d.d_max_length)[..., :12] / self.max_length
-        else:
-            g[..., 1] = -1.0
-        g[..., 2:], J[..., 2:, :] = _shape_terms(x, float(self.panel_length), float(self.height),
-                                              self.margins)
-        values = Values(shape, objective=np.asarray(d.weight), constraints=g)
-        return values, Jacobian(shape, objective=np.asarray(d.d_weight)[..., :12], constraints=J)
+        return ~np.asarray(values.sound)  # type: ignore[attr-defined]
 
     def __repr__(self) -> str:
         return (f"structural.truss.Problem(panel_length={float(self.panel_length)!r}, "
                 f"height={float(self.height)!r}, min_length={self.min_length!r}, "
                 f"max_length={self.max_length!r})")
-
-
-def _shape_terms(x: npt.NDArray[Any], PL: float, TH: float,
-                 margins: Tuple[float, float, float, float]) -> Tuple[npt.NDArray[Any], npt.NDArray[Any]]:
-    """Constraints 2-26 of the truss problem (above chord, x step,
-    clearance, shape) in double precision at the node factors x (..., 12),
-    and their derivatives (..., 25, 12). Triangle t is the tip's (nodes 2,
-    1, 3) for t = 0 and panel t's (nodes 2t, 2t + 1, 2t + 3) after it:
-    corners a (a chord node), b and c; b is design node t - 1 for t >= 1,
-    c design node t for t <= 5 and node 15 for t = 6."""
-    height_margin, step_margin, clearance_margin, shape_margin = margins
-    shape = x.shape[:-1]
-    P = x.reshape(shape + (6, 2)) * np.array([PL, TH])  # the design nodes
-    wall = np.broadcast_to(np.array([0.0, TH]), shape + (1, 2))  # node 15
-    A = np.array([[6 * PL, 0.0]] + [[(7 - t) * PL, 0.0] for t in range(1, 7)])
-    B = np.concatenate([np.broadcast_to(np.array([7 * PL, 0.0]), shape + (1, 2)), P], axis=-2)
-    C = np.concatenate([P, wall], axis=-2)
-    ab, ac, bc = B - A, C - A, C - B
-    cross = ab[..., 0] * ac[..., 1] - ab[..., 1] * ac[..., 0]
-    squares = (ab ** 2).sum(-1) + (ac ** 2).sum(-1) + (bc ** 2).sum(-1)
-    length = np.sqrt((bc ** 2).sum(-1))  # for t >= 1: the shaped-chord bar
-    following = np.concatenate([P[..., 1:, 0], wall[..., 0]], axis=-1)
-
-    g = np.empty(shape + (25,))
-    g[..., 0:6] = height_margin - P[..., 1] / TH
-    g[..., 6:12] = step_margin - (P[..., 0] - following) / PL
-    g[..., 12:18] = clearance_margin - cross[..., 1:] / length[..., 1:] / TH
-    g[..., 18:25] = shape_margin - 2 * _ROOT_THREE * cross / squares
-
-    J = np.zeros(shape + (25, 12))
-    k = np.arange(6)
-    J[..., k, 2 * k + 1] = -1.0
-    J[..., 6 + k, 2 * k] = -1.0
-    J[..., 6 + k[:5], 2 * k[:5] + 2] = 1.0
-    scale = np.array([PL, TH])
-    d_cross = {"b": np.stack([ac[..., 1], -ac[..., 0]], -1),
-               "c": np.stack([-ab[..., 1], ab[..., 0]], -1)}
-    d_squares = {"b": 2 * (ab - bc), "c": 2 * (ac + bc)}
-    d_length = {"b": -bc / length[..., None], "c": bc / length[..., None]}
-    # Triangles and design nodes of the b and c corners: (triangles, nodes).
-    corners = {"b": (np.arange(1, 7), np.arange(6)), "c": (np.arange(6), np.arange(6))}
-    pair = np.arange(2)
-    for corner, (t, node) in corners.items():
-        columns = (2 * node)[:, None] + pair
-        dq = (d_cross[corner] - (cross / squares)[..., None] * d_squares[corner]) \
-            / squares[..., None]
-        J[..., (18 + t)[:, None], columns] = -2 * _ROOT_THREE * dq[..., t, :] * scale
-        clear = t >= 1
-        tc = t[clear]
-        dc = (d_cross[corner] - (cross / length)[..., None] * d_length[corner]) \
-            / length[..., None]
-        J[..., (11 + tc)[:, None], columns[clear]] = -dc[..., tc, :] * scale / TH
-    return g, J

@@ -30,7 +30,7 @@ from typing import Optional
 import numpy as np
 import numpy.typing as npt
 
-from . import _models
+from . import _models, _problems
 from ._batch import BatchResult, Member, allocate, batch_rows, convert, thread_count
 from ._models.beam import *  # noqa: F401,F403  the constants listed above
 
@@ -39,11 +39,7 @@ _beam = _models.beam
 #: What each of the 21 constraints measures, in the order of `constraints`.
 #: stress and deflection are normalised (value over its limit, minus 1); the
 #: others are in length units. A value is zero or negative when met.
-CONSTRAINT_NAMES: tuple[str, ...] = (
-    tuple(f"stress {k}" for k in range(1, 6)) + ("tip deflection",)
-    + tuple(f"height - 20 width {k}" for k in range(1, 6))
-    + tuple(f"1 - width {k}" for k in range(1, 6))
-    + tuple(f"5 - height {k}" for k in range(1, 6)))
+CONSTRAINT_NAMES: tuple[str, ...] = _problems.BeamProblem.constraint_names
 
 
 # The library's designs per thread (about 1 ms of model work): fewer and
@@ -145,6 +141,4 @@ def derivatives(heights: npt.ArrayLike, widths: npt.ArrayLike,
     return BeamDerivatives._from_records(records)
 
 
-from ._problems import BeamProblem  # noqa: E402  (the problem needs this module's names)
-
-Problem = BeamProblem
+Problem = _problems.BeamProblem

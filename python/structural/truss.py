@@ -39,7 +39,7 @@ from typing import Optional
 import numpy as np
 import numpy.typing as npt
 
-from . import _models
+from . import _models, _problems
 from ._batch import BatchResult, Member, allocate, batch_rows, convert, thread_count
 from ._models.truss import *  # noqa: F401,F403  the constants and tables listed above
 
@@ -239,6 +239,12 @@ def derivatives(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
     return TrussDerivatives._from_records(records)
 
 
-from ._problems import TrussProblem  # noqa: E402  (the problem needs this module's names)
+class Problem(_problems.TrussProblem):
+    __doc__ = _problems.TrussProblem.__doc__
 
-Problem = TrussProblem
+    def design(self, x: npt.ArrayLike) -> Design:
+        """The Design of vector(s) x (..., 12): the node factors rounded to
+        single precision, with the problem's panel length, height and loads."""
+        v = self._vectors(x)
+        return Design(v.reshape(v.shape[:-1] + (_truss.DESIGN_NODES_COUNT, 2)), self.panel_length,
+                      self.height, self.loads)

@@ -18,6 +18,8 @@
 //       VECTORS: the batch form with THREADS threads, or with THREADS "single"
 //       the single form called once per vector; best of ROUNDS, nanoseconds
 //       per vector
+//   library_reference beam|truss problem-derivatives VECTORS THREADS ROUNDS
+//       the same for the problem's derivatives (values and Jacobian)
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -40,7 +42,7 @@ namespace {
 int usage() {
   std::cerr << "usage: library_reference beam|truss results|derivatives DESIGNS RESULTS\n"
                "       library_reference beam|truss time|time-derivatives DESIGNS THREADS ROUNDS\n"
-               "       library_reference beam|truss problem VECTORS THREADS|single ROUNDS\n";
+               "       library_reference beam|truss problem|problem-derivatives VECTORS THREADS|single ROUNDS\n";
   return 2;
 }
 
@@ -142,19 +144,35 @@ int time_problem(const char* path, bool single, unsigned threads, unsigned round
   return print_per_item(best, vectors.size());
 }
 
-int time_problem(std::string_view model, const char* path, std::string_view threads_text, unsigned rounds) {
+// The problem's evaluate, or with `derivatives` its derivatives, on the
+// vectors of `path`.
+int time_problem(std::string_view model, bool derivatives, const char* path, std::string_view threads_text,
+                 unsigned rounds) {
   namespace bp = structural::beam::problem;
   namespace tp = structural::truss::problem;
   unsigned threads = 0;
   const bool single = threads_text == "single";
   if (!single && !read_unsigned(threads_text, threads)) return usage();
+  static const tp::Settings settings;
+  if (model == "beam" && derivatives) {
+    return time_problem<bp::VARIABLES, bp::Derivatives>(
+        path, single, threads, rounds, [](const std::array<double, bp::VARIABLES>& x) { return bp::derivatives(x); },
+        [](std::span<const double> x, std::span<bp::Derivatives> v, unsigned t) { bp::derivatives(x, v, t); });
+  }
   if (model == "beam") {
     return time_problem<bp::VARIABLES, bp::Values>(
         path, single, threads, rounds, [](const std::array<double, bp::VARIABLES>& x) { return bp::evaluate(x); },
         [](std::span<const double> x, std::span<bp::Values> v, unsigned t) { bp::evaluate(x, v, t); });
   }
+  if (model == "truss" && derivatives) {
+    return time_problem<tp::VARIABLES, tp::Derivatives>(
+        path, single, threads, rounds,
+        [](const std::array<double, tp::VARIABLES>& x) { return tp::derivatives(settings, x); },
+        [](std::span<const double> x, std::span<tp::Derivatives> v, unsigned t) {
+          tp::derivatives(settings, x, v, t);
+        });
+  }
   if (model == "truss") {
-    static const tp::Settings settings;
     return time_problem<tp::VARIABLES, tp::Values>(
         path, single, threads, rounds,
         [](const std::array<double, tp::VARIABLES>& x) { return tp::evaluate(settings, x); },
@@ -192,9 +210,10 @@ int main(int argc, char** argv) {
   namespace beam = structural::beam;
   namespace truss = structural::truss;
   const std::string_view model = argv[1], mode = argv[2];
-  if (mode == "problem" && argc == 6) {
+  if ((mode == "problem" || mode == "problem-derivatives") && argc == 6) {
     unsigned rounds = 0;
-    return read_unsigned(argv[5], rounds) ? time_problem(model, argv[3], argv[4], rounds) : usage();
+    return read_unsigned(argv[5], rounds) ? time_problem(model, mode != "problem", argv[3], argv[4], rounds)
+                                          : usage();
   }
   const bool timed = mode.starts_with("time");
   if (argc != (timed ? 6 : 5)) return usage();

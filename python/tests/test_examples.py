@@ -40,6 +40,24 @@ def test_beam_volume_reaches_the_same_optimum_in_process_and_through_files(
     assert picture.stat().st_size > 0
 
 
+def test_every_gradient_optimiser_reaches_the_beam_optimum(example, capsys):
+    found = example("optimise", "beam_solvers").main([])
+    names = {"SciPy SLSQP", "SciPy trust-constr"}
+    try:
+        import nlopt  # noqa: F401
+        names |= {"NLopt SLSQP", "NLopt MMA"}
+    except ImportError:
+        pass
+    assert set(found) == names
+    for name, run in found.items():
+        assert run["volume"] == pytest.approx(61914.789, rel=1e-6), name
+        assert run["constraints"].max() < 1e-6, name
+    # One model call per point: NLopt's SLSQP asks for 8 points and the
+    # objective's scale for one more.
+    assert found.get("NLopt SLSQP", {"calls": 9})["calls"] <= 10
+    assert "trust-constr" in capsys.readouterr().out
+
+
 def test_truss_weight_finds_a_lighter_sound_design(example, tmp_path, capsys):
     truss_weight = example("optimise", "truss_weight")
     picture = tmp_path / "truss.png"

@@ -2,10 +2,13 @@
 against the models', their Jacobians against central differences of the
 double-precision model, soundness, and the adapters each optimiser takes."""
 import math
+import pathlib
+import warnings
 
 import numpy as np
 import pytest
 
+import structural
 from structural import beam, truss
 
 BEAM = beam.Problem()
@@ -181,3 +184,146 @@ def test_optuna_ask_tell_in_batches():
     assert trial.user_attrs["constraints"] == [float(g) for g in v.constraints]
     assert all(problem.lower[i] <= x[i] <= problem.upper[i] for i in range(12))
     assert math.isfinite(study.best_trial.value)
+
+
+# ------------------------------------------------------------ arguments and settings
+
+@pytest.mark.parametrize("problem", [BEAM, TRUSS], ids=["beam", "truss"])
+def test_one_vector_and_batches_take_the_models_checks(problem):
+    x = np.array(problem.x0)
+    x[3] = 1e39
+    for X in (x, x[None], np.stack([problem.x0, x]), list(x)):
+        with pytest.raises(ValueError, match=r"X(\[\d+(, \d+)?\])? is 1e\+39, beyond single precision"):
+            problem.evaluate(X)
+    # The double-precision model takes it.
+    assert problem.smooth(x)[0].objective.shape == ()
+    for call in (problem.evaluate, problem.jacobian, problem.smooth):
+        for X in (problem.x0, np.stack([problem.x0] * 3)):
+            with pytest.raises(ValueError, match="threads"):
+                call(X, threads=-5)
+            with pytest.raises(TypeError, match="threads"):
+                call(X, threads="abc")
+        with pytest.raises(ValueError, match=f"X must have shape \\({problem.n_var},\\)"):
+            call(problem.x0[:-1])
+
+
+@pytest.mark.parametrize("arguments, error, named", [
+    ({"loads": [1, 2]}, ValueError, "loads"),
+    ({"loads": "abc"}, TypeError, "loads"),
+    ({"panel_length": "abc"}, TypeError, "panel_length"),
+    ({"panel_length": 0}, ValueError, "panel_length"),
+    ({"height": math.nan}, ValueError, "height"),
+    ({"min_length": 0}, ValueError, "min_length"),
+    ({"min_length": 2.0, "max_length": 1.0}, ValueError, "max_length"),
+    ({"height_margin": math.inf}, ValueError, "height_margin"),
+    ({"shape_margin": math.nan}, ValueError, "shape_margin"),
+    ({"lower": np.zeros(11)}, ValueError, "lower"),
+    ({"lower": TRUSS.upper}, ValueError, "lower must be below upper"),
+    ({"upper": np.full(12, 1e39)}, ValueError, "upper"),
+])
+def test_truss_settings_are_refused_by_name(arguments, error, named):
+    with pytest.raises(error, match=named):
+        truss.Problem(**arguments)
+
+
+def test_the_box_is_a_setting():
+    lower, upper = np.array(BEAM.lower), np.array(BEAM.upper)
+    lower[0], upper[5] = 50.0, 4.0
+    p = beam.Problem(lower=lower, upper=upper)
+    assert np.array_equal(p.lower, lower) and np.array_equal(p.upper, upper)
+    assert not p.lower.flags.writeable
+    assert p.minimize_arguments()["bounds"][0] == (50.0, 100.0)
+    assert "lower=" in repr(p) and repr(BEAM) == "structural.beam.Problem()"
+    for bad, named in (({"upper": lower}, "below upper"), ({"lower": [1] * 9}, "lower"),
+                       ({"lower": np.full(10, -math.inf)}, "lower")):
+        with pytest.raises(ValueError, match=named):
+            beam.Problem(**bad)
+    t = truss.Problem(lower=np.full(12, -1.0), upper=np.full(12, 8.0))
+    assert np.array_equal(t.differential_evolution_arguments()["bounds"][0], (-1.0, 8.0))
+
+
+def test_evaluations_count_every_vector_the_model_saw():
+    p = truss.Problem()
+    p.evaluate(p.x0)
+    p.evaluate(random_vectors(p, 5, 8))
+    p.jacobian(p.x0)
+    p.smooth(random_vectors(p, 3, 9).reshape(3, 1, 12))
+    assert p.evaluations == 10
+
+
+def test_coincident_and_flat_nodes_give_defined_values_without_warnings():
+    x = np.array(TRUSS.x0)
+    x[2:4] = x[0:2]  # design node 2 on design node 1
+    flat = np.array(TRUSS.x0)
+    flat[0:4] = 6.0, 0.0, 6.0, 0.0  # and both on chord node 2: panel 1's triangle a point
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for X in (x, flat, np.stack([x, flat])):
+            values = TRUSS.evaluate(X)
+            smooth, J = TRUSS.smooth(X)
+            for g in (values.constraints, smooth.constraints):
+                assert not np.isnan(g[..., 2:]).any()
+    assert TRUSS.evaluate(x).constraints[TRUSS.constraint_names.index("clearance 1")] == 0.01
+    assert TRUSS.evaluate(flat).constraints[TRUSS.constraint_names.index("shape 1")] == 0.01
+
+
+@pytest.mark.parametrize("problem", [BEAM, TRUSS], ids=["beam", "truss"])
+def test_the_sparsity_patterns_hold_every_non_zero_partial(problem):
+    J = problem.jacobian(random_vectors(problem, 200, 10))
+    assert not (J.constraints[:, ~problem.constraint_pattern]).any()
+    assert not (J.objective[:, ~problem.objective_pattern]).any()
+    assert problem.constraint_pattern.shape == (problem.n_con, problem.n_var)
+    assert problem.constraint_pattern.sum() < problem.n_con * problem.n_var / 2
+
+
+def test_the_package_layers_run_one_way():
+    source = (pathlib.Path(structural.__file__).parent / "_problems.py").read_text()
+    imports = {line.split()[1] for line in source.splitlines()
+               if line.startswith(("import ", "from "))}
+    assert imports <= {"__future__", "math", "typing", "numpy", "numpy.typing", ".", "._batch"}
+    assert "from . import _models\n" in source
+
+
+# ------------------------------------------------------------ the recipes
+
+def test_trust_constr_reaches_the_beam_optimum_with_the_constraint_objects():
+    optimize = pytest.importorskip("scipy.optimize")
+    arguments = BEAM.minimize_arguments(objects=True)
+    assert isinstance(arguments["bounds"], optimize.Bounds)
+    assert isinstance(arguments["constraints"], optimize.NonlinearConstraint)
+    found = optimize.minimize(**arguments, method="trust-constr",
+                              options={"gtol": 1e-12, "xtol": 1e-14, "barrier_tol": 1e-12,
+                                       "initial_barrier_parameter": 1e-6, "maxiter": 1000})
+    v = BEAM.evaluate(found.x)
+    assert float(v.objective) == pytest.approx(61914.789, rel=1e-6)
+    assert v.constraints.max() < 1e-6
+
+
+@pytest.mark.parametrize("problem, optimum", [(BEAM, 61914.789), (TRUSS, 56.5)],
+                         ids=["beam", "truss"])
+def test_the_nlopt_functions_compute_each_point_once(problem, optimum):
+    nlopt = pytest.importorskip("nlopt")
+    p = beam.Problem() if problem is BEAM else truss.Problem()
+    s = p.variable_scales
+    objective, constraints = p.nlopt_functions(scaled=True)
+    p.evaluations = 0  # after the objective's scale
+    points = set()
+
+    def counted(function):
+        def call(*arguments):
+            points.add(arguments[-2].tobytes())
+            return function(*arguments)
+        return call
+
+    opt = nlopt.opt(nlopt.LD_SLSQP, p.n_var)
+    opt.set_lower_bounds(p.lower / s)
+    opt.set_upper_bounds(p.upper / s)
+    opt.set_min_objective(counted(objective))
+    opt.add_inequality_mconstraint(counted(constraints), [1e-8] * p.n_con)
+    opt.set_xtol_rel(1e-8)
+    opt.set_maxeval(500)
+    x = opt.optimize(p.x0 / s) * s
+    v = p.evaluate(x)
+    assert p.evaluations == len(points) + 1
+    assert float(v.objective) == pytest.approx(optimum, rel=1e-4 if problem is TRUSS else 1e-6)
+    assert p.feasible(v, tolerance=1e-6)

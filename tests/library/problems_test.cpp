@@ -3,12 +3,16 @@
 // counterexamples, and the problems' values against the models'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <random>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <structural/beam_problem.hpp>
 #include <structural/truss_problem.hpp>
 #include <vector>
@@ -331,6 +335,260 @@ TEST(TrussProblem, BoundsAndMarginsMoveTheirConstraints) {
   EXPECT_GT(g[1], 0.0);  // 1.503 m is longer than 1.5 m
   EXPECT_NEAR(g[2], 0.5 - 0.30, 1e-7);
   EXPECT_LT(g[7], 0.0);  // design node 6 at 0.9
+}
+
+// Jacobians against central differences of the double-precision values
+// they belong to, with the worst relative error of each kind of row.
+
+// Vectors drawn from a box.
+template <std::size_t N>
+std::vector<std::array<double, N>> drawn(const std::array<double, N>& lower, const std::array<double, N>& upper,
+                                         int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::array<double, N>> vectors(count);
+  for (auto& x : vectors) {
+    for (std::size_t j = 0; j < N; ++j) x[j] = std::uniform_real_distribution<double>(lower[j], upper[j])(random);
+  }
+  return vectors;
+}
+
+struct RowKind {
+  const char* name;
+  int first, end;  // rows first .. end - 1; -1 .. 0 for the objective
+};
+
+// For every vector and row kind, the largest |exact - central| over
+// max(|central|, floor), printed, and checked against `tolerance`. The
+// central differences use a step of 1e-6 of the variable (at least 1e-6).
+template <int V, int C, class Derivatives, class Problem>
+void compare_with_central_differences(const char* model, const std::vector<std::array<double, V>>& vectors,
+                                      const std::vector<RowKind>& kinds, double floor, double tolerance,
+                                      Problem derivatives) {
+  std::vector<double> worst(kinds.size(), 0.0);
+  for (const auto& x : vectors) {
+    const Derivatives exact = derivatives(x);
+    for (int j = 0; j < V; ++j) {
+      const double step = 1e-6 * std::max(std::fabs(x[j]), 1.0);
+      std::array<double, V> plus = x, minus = x;
+      plus[j] += step;
+      minus[j] -= step;
+      const Derivatives up = derivatives(plus), down = derivatives(minus);
+      const double width = plus[j] - minus[j];
+      for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        for (int i = kinds[kind].first; i < kinds[kind].end; ++i) {
+          const double central = i < 0 ? (up.objective - down.objective) / width
+                                       : (up.constraints[i] - down.constraints[i]) / width;
+          const double partial = i < 0 ? exact.d_objective[j] : exact.d_constraints[i][j];
+          const double error = std::fabs(partial - central) / std::max(std::fabs(central), floor);
+          worst[kind] = std::max(worst[kind], error);
+        }
+      }
+    }
+  }
+  for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+    std::printf("%s %-14s worst relative error %.2e\n", model, kinds[kind].name, worst[kind]);
+    EXPECT_LT(worst[kind], tolerance) << model << " " << kinds[kind].name;
+  }
+}
+
+TEST(ProblemDerivatives, BeamJacobianIsTheCentralDifferencesOfItsValues) {
+  compare_with_central_differences<bp::VARIABLES, beam::CONSTRAINTS, bp::Derivatives>(
+      "beam", drawn(bp::LOWER, bp::UPPER, 200, 21),
+      {{"volume", -1, 0}, {"stress", 0, 5}, {"deflection", 5, 6}, {"proportion", 6, 11}, {"width", 11, 16},
+       {"height", 16, 21}},
+      1.0, 1e-6, [](const std::array<double, bp::VARIABLES>& x) { return bp::derivatives(x); });
+}
+
+TEST(ProblemDerivatives, TrussJacobianIsTheCentralDifferencesOfItsValues) {
+  tp::Settings settings;
+  settings.max_length = 1.6;  // a bound that acts, so that its row has partials
+  compare_with_central_differences<tp::VARIABLES, tp::CONSTRAINTS, tp::Derivatives>(
+      "truss", drawn(tp::LOWER, tp::UPPER, 200, 22),
+      {{"weight", -1, 0}, {"shortest bar", 0, 1}, {"longest bar", 1, 2}, {"above chord", 2, 8}, {"x step", 8, 14},
+       {"clearance", 14, 20}, {"shape", 20, 27}},
+      1.0, 1e-5, [&](const std::array<double, tp::VARIABLES>& x) { return tp::derivatives(settings, x); });
+}
+
+// The double-precision values are the single-precision ones but for their
+// rounding, and the beam's the model's own over the scales.
+TEST(ProblemDerivatives, ValuesAreTheDoubleModels) {
+  for (const auto& x : drawn(bp::LOWER, bp::UPPER, 100, 23)) {
+    const bp::Derivatives d = bp::derivatives(x);
+    const bp::Values v = bp::evaluate(x);
+    beam::DesignD design;
+    for (int k = 0; k < beam::SEGMENTS; ++k) design.heights[k] = x[k], design.widths[k] = x[5 + k];
+    const beam::Derivatives model = beam::derivatives(design);
+    ASSERT_EQ(d.objective, model.volume);
+    ASSERT_EQ(d.d_objective, model.d_volume);
+    for (int k = 0; k < beam::CONSTRAINTS; ++k) {
+      ASSERT_EQ(d.constraints[k], model.constraints[k] / bp::CONSTRAINT_SCALES[k]) << k;
+      ASSERT_NEAR(d.constraints[k], v.constraints[k], 1e-5 * std::max(1.0, std::fabs(v.constraints[k]))) << k;
+      for (int j = 0; j < bp::VARIABLES; ++j) {
+        ASSERT_DOUBLE_EQ(d.d_constraints[k][j], model.d_constraints[k][j] / bp::CONSTRAINT_SCALES[k]) << k;
+      }
+    }
+  }
+  const tp::Settings settings;
+  for (const auto& x : drawn(tp::LOWER, tp::UPPER, 100, 24)) {
+    const tp::Derivatives d = tp::derivatives(settings, x);
+    const tp::Values v = tp::evaluate(settings, x);
+    truss::DesignD design = truss::Design{};
+    for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) design.nodes[k] = {x[2 * k], x[2 * k + 1]};
+    design.loads.fill(-5000.0);
+    const truss::Derivatives model = truss::derivatives(design);
+    ASSERT_EQ(d.objective, model.weight);
+    ASSERT_EQ(d.constraints[0], 1.0 - model.min_length / settings.min_length);
+    for (int j = 0; j < tp::VARIABLES; ++j) ASSERT_EQ(d.d_objective[j], model.d_weight[j]) << j;
+    ASSERT_EQ(d.guards, model.guards);
+    ASSERT_NEAR(d.objective, v.objective, 1e-4 * v.objective);
+    for (int c = 0; c < tp::CONSTRAINTS; ++c) ASSERT_NEAR(d.constraints[c], v.constraints[c], 1e-4) << c;
+  }
+}
+
+// Every partial outside the pattern is zero, and every entry of the pattern
+// is non-zero somewhere.
+template <int V, int C, class Derivatives, class Problem>
+void check_pattern(const std::array<bool, V>& objective, const std::array<std::array<bool, V>, C>& constraints,
+                   const std::vector<std::array<double, V>>& vectors, Problem derivatives) {
+  std::array<bool, V> objective_seen{};
+  std::array<std::array<bool, V>, C> constraints_seen{};
+  for (const auto& x : vectors) {
+    const Derivatives d = derivatives(x);
+    for (int j = 0; j < V; ++j) {
+      ASSERT_TRUE(objective[j] || d.d_objective[j] == 0.0) << j;
+      objective_seen[j] = objective_seen[j] || d.d_objective[j] != 0.0;
+      for (int i = 0; i < C; ++i) {
+        ASSERT_TRUE(constraints[i][j] || d.d_constraints[i][j] == 0.0) << i << " " << j;
+        constraints_seen[i][j] = constraints_seen[i][j] || d.d_constraints[i][j] != 0.0;
+      }
+    }
+  }
+  EXPECT_EQ(objective_seen, objective);
+  EXPECT_EQ(constraints_seen, constraints);
+}
+
+TEST(ProblemDerivatives, SparsityPatternsHoldEveryNonZeroPartial) {
+  check_pattern<bp::VARIABLES, beam::CONSTRAINTS, bp::Derivatives>(
+      bp::OBJECTIVE_PATTERN, bp::CONSTRAINT_PATTERN, drawn(bp::LOWER, bp::UPPER, 50, 25),
+      [](const std::array<double, bp::VARIABLES>& x) { return bp::derivatives(x); });
+  tp::Settings settings;
+  settings.max_length = 1.6;
+  // Beyond the box too, so that the shortest and longest bar move about.
+  std::array<double, tp::VARIABLES> lower = tp::LOWER, upper = tp::UPPER;
+  for (int k = 0; k < tp::VARIABLES; ++k) lower[k] -= 0.5, upper[k] += 0.5;
+  check_pattern<tp::VARIABLES, tp::CONSTRAINTS, tp::Derivatives>(
+      tp::OBJECTIVE_PATTERN, tp::CONSTRAINT_PATTERN, drawn(lower, upper, 2000, 26),
+      [&](const std::array<double, tp::VARIABLES>& x) { return tp::derivatives(settings, x); });
+}
+
+TEST(ProblemDerivatives, BatchesGiveTheSingleFormsBits) {
+  constexpr std::size_t N = 200;
+  std::vector<double> xb, xt;
+  for (const auto& x : drawn(bp::LOWER, bp::UPPER, N, 27)) xb.insert(xb.end(), x.begin(), x.end());
+  for (const auto& x : drawn(tp::LOWER, tp::UPPER, N, 28)) xt.insert(xt.end(), x.begin(), x.end());
+  const tp::Settings settings;
+  const auto same = [](const auto& a, const auto& b) {
+    return std::bit_cast<std::array<std::uint64_t, sizeof(a) / 8>>(a) ==
+           std::bit_cast<std::array<std::uint64_t, sizeof(b) / 8>>(b);
+  };
+  for (unsigned threads : {1u, 3u, 0u}) {
+    std::vector<bp::Derivatives> db(N);
+    std::vector<tp::Derivatives> dt(N);
+    bp::derivatives(xb, db, threads);
+    tp::derivatives(settings, xt, dt, threads);
+    for (std::size_t i = 0; i < N; ++i) {
+      const bp::Derivatives b = bp::derivatives(std::span(xb).subspan(i * bp::VARIABLES).first<bp::VARIABLES>());
+      const tp::Derivatives t =
+          tp::derivatives(settings, std::span(xt).subspan(i * tp::VARIABLES).first<tp::VARIABLES>());
+      ASSERT_TRUE(same(db[i].d_constraints, b.d_constraints) && same(db[i].constraints, b.constraints)) << i;
+      ASSERT_TRUE(same(dt[i].d_constraints, t.d_constraints) && same(dt[i].constraints, t.constraints)) << i;
+      ASSERT_TRUE(same(dt[i].d_objective, t.d_objective) && dt[i].guards == t.guards) << i;
+    }
+  }
+  std::vector<bp::Derivatives> short_of_one(N + 1);
+  EXPECT_THROW(bp::derivatives(xb, short_of_one), std::invalid_argument);
+  std::vector<tp::Derivatives> short_of_two(N - 1);
+  EXPECT_THROW(tp::derivatives(settings, xt, short_of_two), std::invalid_argument);
+}
+
+// Coincident design nodes: the clearance of a bar without length and the
+// quality of a triangle without size are their margins, with no partials.
+TEST(TrussProblem, CoincidentNodesGiveDefinedConstraints) {
+  const tp::Settings settings;
+  std::array<double, tp::VARIABLES> x = tp::START;
+  x[2] = x[0], x[3] = x[1];  // design node 2 on design node 1
+  const tp::Values v = tp::evaluate(settings, x);
+  const tp::Derivatives d = tp::derivatives(settings, x);
+  EXPECT_EQ(v.constraints[14], settings.clearance_margin);  // clearance 1: the bar of nodes 3 and 5
+  EXPECT_EQ(d.constraints[14], settings.clearance_margin);
+  EXPECT_EQ(d.d_constraints[14], (std::array<double, tp::VARIABLES>{}));
+  // Design nodes 1 and 2 both on chord node 2: panel 1's triangle (nodes 2,
+  // 3 and 5) is one point.
+  x[0] = x[2] = 6.0;
+  x[1] = x[3] = 0.0;
+  const tp::Values w = tp::evaluate(settings, x);
+  const tp::Derivatives e = tp::derivatives(settings, x);
+  EXPECT_EQ(w.constraints[21], settings.shape_margin);
+  EXPECT_EQ(e.constraints[21], settings.shape_margin);
+  EXPECT_EQ(e.d_constraints[21], (std::array<double, tp::VARIABLES>{}));
+  for (int c = 2; c < tp::CONSTRAINTS; ++c) {
+    EXPECT_FALSE(std::isnan(w.constraints[c]) || std::isnan(e.constraints[c])) << tp::CONSTRAINT_NAMES[c];
+  }
+}
+
+struct BadSettings {
+  const char* setting;  // named in the message
+  void (*spoil)(tp::Settings&);
+};
+
+const BadSettings BAD_SETTINGS[] = {
+    {"panel_length", [](tp::Settings& s) { s.panel_length = 0.0f; }},
+    {"panel_length", [](tp::Settings& s) { s.panel_length = std::numeric_limits<float>::infinity(); }},
+    {"height", [](tp::Settings& s) { s.height = -1.0f; }},
+    {"height", [](tp::Settings& s) { s.height = std::numeric_limits<float>::quiet_NaN(); }},
+    {"min_length", [](tp::Settings& s) { s.min_length = 0.0; }},
+    {"min_length", [](tp::Settings& s) { s.min_length = std::numeric_limits<double>::infinity(); }},
+    {"max_length", [](tp::Settings& s) { s.max_length = 0.3; }},
+    {"max_length", [](tp::Settings& s) { s.max_length = std::numeric_limits<double>::quiet_NaN(); }},
+    {"height_margin", [](tp::Settings& s) { s.height_margin = std::numeric_limits<double>::quiet_NaN(); }},
+    {"step_margin", [](tp::Settings& s) { s.step_margin = std::numeric_limits<double>::infinity(); }},
+    {"clearance_margin", [](tp::Settings& s) { s.clearance_margin = -std::numeric_limits<double>::infinity(); }},
+    {"shape_margin", [](tp::Settings& s) { s.shape_margin = std::numeric_limits<double>::quiet_NaN(); }},
+    {"lower", [](tp::Settings& s) { s.lower[3] = 1e39; }},
+    {"upper", [](tp::Settings& s) { s.upper[0] = -std::numeric_limits<double>::infinity(); }},
+    {"below upper", [](tp::Settings& s) { s.lower[5] = s.upper[5]; }},
+    {"upper", [](tp::Settings& s) { s.upper[11] = std::numeric_limits<double>::quiet_NaN(); }},
+};
+
+TEST(ProblemSettings, EachEntryPointRefusesWhatCheckNames) {
+  EXPECT_EQ(tp::check(tp::Settings{}), "");
+  EXPECT_EQ(bp::check(bp::Settings{}), "");
+  std::vector<double> x(tp::START.begin(), tp::START.end());
+  for (const BadSettings& bad : BAD_SETTINGS) {
+    tp::Settings s;
+    bad.spoil(s);
+    const std::string what(tp::check(s));
+    EXPECT_NE(what.find(bad.setting), std::string::npos) << what;
+    std::vector<tp::Values> values(1);
+    std::vector<tp::Derivatives> derivatives(1);
+    try {
+      tp::evaluate(s, x, values);
+      ADD_FAILURE() << bad.setting;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(tp::derivatives(s, x, derivatives), std::invalid_argument) << bad.setting;
+    const tp::Values one = tp::evaluate(s, tp::START);
+    EXPECT_TRUE(std::isnan(one.objective) && std::isnan(one.constraints[5]) && !one.sound) << bad.setting;
+    EXPECT_TRUE(std::isnan(tp::derivatives(s, tp::START).d_constraints[3][3])) << bad.setting;
+    EXPECT_TRUE(std::isnan(tp::constraints(s, truss::evaluate(example()))[0])) << bad.setting;
+  }
+  bp::Settings b;
+  b.lower[2] = b.upper[2] = 4.0;
+  EXPECT_NE(std::string(bp::check(b)).find("below upper"), std::string::npos);
+  b = {};
+  b.upper[9] = 1e39;
+  EXPECT_NE(std::string(bp::check(b)).find("upper"), std::string::npos);
 }
 
 }  // namespace
