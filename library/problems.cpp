@@ -19,10 +19,10 @@
 #include <structural/truss_problem.hpp>
 
 #include "library/batch.hpp"
-#include "library/dual.hpp"
 #include "library/evaluate_one.hpp"
 #include "library/fp_environment.hpp"
-#include "library/model_scalar.hpp"
+#include "scalar/dual.hpp"
+#include "scalar/model_scalar.hpp"
 #include "truss/analysis_formulas.hpp"
 #include "truss/statik.hpp"
 
