@@ -18,12 +18,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include <structural/beam_problem.hpp>
+#include <structural/threads.hpp>
 #include <structural/truss_problem.hpp>
 
 #include "arrays.hpp"
@@ -101,7 +101,7 @@ void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dt
     out[0] = single(in.template first<N>());
     return;
   }
-  const std::size_t first = per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
+  const std::size_t first = per_thread * (threads ? threads : structural::cores());
   if (!structural::python::run_in_slices(out.size(), first, [&](std::size_t begin, std::size_t end) {
         batch(in.subspan(begin * N, (end - begin) * N), out.subspan(begin, end - begin), threads);
       }))

@@ -19,6 +19,8 @@ from typing import Any, ClassVar, Iterable, NoReturn, Sequence, TypeVar
 import numpy as np
 import numpy.typing as npt
 
+from . import _models
+
 _MAX_THREADS = 2**32 - 1
 _FLOAT32 = np.dtype(np.float32)
 
@@ -188,11 +190,9 @@ _LARGEST: dict[np.dtype[Any], float] = {_FLOAT32: _LARGEST32}
 
 
 def cores() -> int:
-    """The cores this process may run on."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
+    """The cores this process may run on: the library's count (its affinity
+    mask on Linux), which threads=0 runs a batch on."""
+    return int(_models.cores())
 
 
 def _read_number(path: str) -> int | None:

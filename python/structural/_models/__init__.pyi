@@ -1,5 +1,7 @@
 # The extension module structural._models, for type checkers: its submodules
 # beam and truss hold the library's batch forms and constants, problems the
 # problem objects' evaluations (the package's modules structural.beam and
-# structural.truss are their interface).
+# structural.truss are their interface); cores() is the library's core count.
 from . import beam as beam, problems as problems, truss as truss
+
+def cores() -> int: ...
