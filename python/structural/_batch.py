@@ -253,8 +253,9 @@ def thread_count(threads: int | None, designs: int, designs_per_thread: int) -> 
     None: one thread for a small batch, and as many as give each thread at
     least `designs_per_thread` designs (enough work to pay for starting it)
     up to one per core. 0 asks the library for one per core. A batch never
-    runs on more threads than it has designs; a count of threads that the
-    process cannot start is refused at once."""
+    runs on more threads than it has designs; a count beyond what the
+    process's stated limits allow is refused at once (the library runs a
+    batch on the threads that did start when fewer start than it asked)."""
     if threads is None:
         wanted = designs // designs_per_thread
         return 1 if wanted < 2 else min(cores(), wanted)
