@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -345,6 +346,49 @@ TEST(Batch, ThreadsThatCannotStartAreDoneWithout) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
+
+#ifdef __linux__
+// The threads of this process, from /proc/self/task.
+std::size_t process_threads() {
+  std::size_t count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(tasks)) count += e->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+// In a child, which starts with one thread: batches too small to pay for
+// another thread (a few beam designs on any count, a few truss designs at one
+// per core) start none; a large batch starts no more than one per core.
+TEST(Batch, SmallBatchesStayOnTheCallersThread) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "the sanitizers do not follow a forked threaded process";
+  if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation runs threads of its own";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (process_threads() != 1) _exit(3);
+    std::vector<beam::Design> beams(200, beam::Design{{60, 55, 50, 45, 40}, {3, 3, 3, 3, 3}});
+    std::vector<beam::Result> beam_results(beams.size());
+    beam::evaluate(beams, beam_results, 64);
+    std::vector<truss::Design> trusses(20, example_truss());
+    std::vector<truss::Result> truss_results(trusses.size());
+    truss::evaluate(trusses, truss_results, 0);
+    if (process_threads() != 1) _exit(1);
+    trusses.resize(20000, example_truss());
+    truss_results.resize(trusses.size());
+    truss::evaluate(trusses, truss_results, 0);
+    const std::size_t threads = process_threads();
+    if (threads > structural::cores() || (structural::cores() > 1 && threads < 2)) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << " (1: a small batch started threads; 2: a large one did not, or too many; "
+      << "3: the child had other threads)";
+}
+#endif
 
 // The core count is the affinity mask's: a child confined to one CPU, then
 // to two where there are two, counts them, and its batches at one thread
