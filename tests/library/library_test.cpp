@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -240,6 +241,44 @@ TEST(Batch, SameBitsAsTheSingleFormAtEveryThreadCount) {
       ASSERT_TRUE(same(br[i], beam::evaluate(beams[i]))) << "beam design " << i << ", threads " << threads;
       ASSERT_TRUE(same(tr[i], truss::evaluate(trusses[i]))) << "truss design " << i << ", threads " << threads;
     }
+  }
+}
+
+// The beam batch evaluates designs in the lanes of vector registers: every
+// lane must give the single form's bits whatever its neighbours hold. Values
+// drawn from ordinary sizes and from the edges of single precision (zeros of
+// both signs, the smallest subnormal, the largest float, infinities, NaNs of
+// either sign with payloads), in an odd number of designs so that the last
+// group is short.
+TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
+  static const float WILD[] = {0.0f,
+                               -0.0f,
+                               1.4e-45f,
+                               -1.4e-45f,
+                               1.1754942e-38f,
+                               3.4028235e38f,
+                               -3.4028235e38f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::bit_cast<float>(0x7fc00001u),
+                               std::bit_cast<float>(0xffc12345u),
+                               std::bit_cast<float>(0x7f800abcu),
+                               1e-20f,
+                               1e20f,
+                               -3.0f};
+  std::mt19937 rng(2024);
+  std::vector<beam::Design> designs(20011);
+  for (beam::Design& d : designs) {
+    for (int k = 0; k < beam::SEGMENTS; ++k) {
+      d.heights[k] = rng() % 8 == 0 ? WILD[rng() % std::size(WILD)] : 1.0f + float(rng() % 8000) / 100.0f;
+      d.widths[k] = rng() % 8 == 0 ? WILD[rng() % std::size(WILD)] : 0.5f + float(rng() % 600) / 100.0f;
+    }
+  }
+  for (unsigned threads : {1u, 0u}) {
+    std::vector<beam::Result> results(designs.size());
+    beam::evaluate(designs, results, threads);
+    for (std::size_t i = 0; i < designs.size(); ++i)
+      ASSERT_TRUE(same(results[i], beam::evaluate(designs[i]))) << "design " << i << ", threads " << threads;
   }
 }
 
