@@ -19,9 +19,11 @@
 #include "library/batch.hpp"
 #include "library/fp_environment.hpp"
 
+#include <array>
+#include <cstddef>
+
 namespace structural::beam {
 namespace {
-
 
 // c_k of the tip deflection: the deflection term of segment k and the slope
 // term of segment k carried over the length of each segment beyond it, both
@@ -35,44 +37,88 @@ double deflection_term(int k) {
   return term;
 }
 
-Derivatives derivatives_one(const DesignD& design) noexcept {
-  Derivatives r{};
-  detail::evaluate_beam<double>(design.heights, design.widths, detail::STANDARD_BEAM, r.volume, r.constraints);
+// The partials of segment k's stress ratio and of its share of the tip
+// deflection ratio, by its height and width, over double or over a pair of
+// doubles (two segments in the lanes of one vector register, each lane the
+// same operations in the same order as a double).
+template <class T>
+struct SegmentPartials {
+  T stress_h, stress_w, deflection_h, deflection_w;
+};
+
+template <class T>
+SegmentPartials<T> segment_partials(T hk, T wk, T moment, T deflection_term) {
   const double allowable_stress = detail::STANDARD_BEAM.ALLOW_STRESS;
   const double allowable_deflection = detail::STANDARD_BEAM.ALLOW_DEFLECTION;
+  const T inertia = (((hk * hk) * hk) * wk) / 12.0;
+  const T stress_ratio = ((moment * 0.5) * hk) / inertia / allowable_stress;
+  const T deflection = deflection_term / inertia / allowable_deflection;
+  return {-2.0 * stress_ratio / hk, -stress_ratio / wk, -3.0 * deflection / hk, -deflection / wk};
+}
+
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+
+double moment(int k) { return double(detail::STANDARD_BEAM.TIP_LOAD) * double(detail::ARM[k]); }
+
+// Writes every member of r once, straight into the caller's record: the 170
+// zero partials where they fall among the 40 others, not a zero fill of the
+// whole 1.9 KB record that the partials then overwrite.
+void derivatives_into(const DesignD& design, Derivatives& r) noexcept {
+  detail::evaluate_beam<double>(design.heights, design.widths, detail::STANDARD_BEAM, r.volume, r.constraints);
   const double length = SEGMENT_LENGTH;
-  for (int k = 0; k < SEGMENTS; ++k) {
-    const int h = k;
-    const int w = SEGMENTS + k;
-    const double hk = design.heights[k];
-    const double wk = design.widths[k];
-    const double inertia = (((hk * hk) * hk) * wk) / 12.0;
-    const double moment = double(detail::STANDARD_BEAM.TIP_LOAD) * double(detail::ARM[k]);
-    const double stress_ratio = ((moment * 0.5) * hk) / inertia / allowable_stress;
-    r.d_constraints[k][h] = -2.0 * stress_ratio / hk;
-    r.d_constraints[k][w] = -stress_ratio / wk;
-    const double deflection = deflection_term(k) / inertia / allowable_deflection;
-    r.d_constraints[5][h] = -3.0 * deflection / hk;
-    r.d_constraints[5][w] = -deflection / wk;
-    r.d_constraints[6 + k][h] = 1.0;
-    r.d_constraints[6 + k][w] = -20.0;
-    r.d_constraints[11 + k][w] = -1.0;
-    r.d_constraints[16 + k][h] = -1.0;
-    r.d_volume[h] = wk * length;
-    r.d_volume[w] = hk * length;
+  const std::array<double, SEGMENTS>& h = design.heights;
+  const std::array<double, SEGMENTS>& w = design.widths;
+  double d_stress_h[SEGMENTS], d_stress_w[SEGMENTS];
+  static_assert(SEGMENTS == 5);
+  for (int k = 0; k < 4; k += 2) {
+    const SegmentPartials<Pair> p = segment_partials(Pair{h[k], h[k + 1]}, Pair{w[k], w[k + 1]},
+                                                     Pair{moment(k), moment(k + 1)},
+                                                     Pair{deflection_term(k), deflection_term(k + 1)});
+    for (int lane = 0; lane < 2; ++lane) {
+      d_stress_h[k + lane] = p.stress_h[lane];
+      d_stress_w[k + lane] = p.stress_w[lane];
+      r.d_constraints[5][k + lane] = p.deflection_h[lane];
+      r.d_constraints[5][SEGMENTS + k + lane] = p.deflection_w[lane];
+    }
   }
-  return r;
+  const SegmentPartials<double> last = segment_partials(h[4], w[4], moment(4), deflection_term(4));
+  d_stress_h[4] = last.stress_h;
+  d_stress_w[4] = last.stress_w;
+  r.d_constraints[5][4] = last.deflection_h;
+  r.d_constraints[5][SEGMENTS + 4] = last.deflection_w;
+  for (int k = 0; k < SEGMENTS; ++k) {
+    r.d_volume[k] = w[k] * length;
+    r.d_volume[SEGMENTS + k] = h[k] * length;
+  }
+  // Row `row`: `dh` in height k's column, `dw` in width k's, zero elsewhere.
+  // (A copy of the constant rows from a table compiles to a string move,
+  // which costs more here than these stores.)
+  auto row = [&r](int row, int k, double dh, double dw) {
+    std::array<double, DESIGN_VALUES>& out = r.d_constraints[row];
+    for (int j = 0; j < SEGMENTS; ++j) out[j] = j == k ? dh : 0.0;
+    for (int j = 0; j < SEGMENTS; ++j) out[SEGMENTS + j] = j == k ? dw : 0.0;
+  };
+  for (int k = 0; k < SEGMENTS; ++k) row(k, k, d_stress_h[k], d_stress_w[k]);  // stresses
+  for (int k = 0; k < SEGMENTS; ++k) row(6 + k, k, 1.0, -20.0);                // height at most 20 widths
+  for (int k = 0; k < SEGMENTS; ++k) row(11 + k, k, 0.0, -1.0);                // width at least 1
+  for (int k = 0; k < SEGMENTS; ++k) row(16 + k, k, -1.0, 0.0);                // height at least 5
 }
 
 }  // namespace
 
 Derivatives derivatives(const DesignD& design) noexcept {
   structural::detail::StandardFloatingPoint environment;
-  return derivatives_one(design);
+  Derivatives r;
+  derivatives_into(design, r);
+  return r;
 }
 
 void derivatives(std::span<const DesignD> designs, std::span<Derivatives> results, unsigned threads) {
-  structural::detail::evaluate_batch("structural::beam::derivatives", designs, results, threads, derivatives_one);
+  structural::detail::check_sizes("structural::beam::derivatives", designs.size(), results.size());
+  structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{70.0},
+                                     [&](std::size_t begin, std::size_t end) {
+                                       for (std::size_t i = begin; i < end; ++i) derivatives_into(designs[i], results[i]);
+                                     });
 }
 
 }  // namespace structural::beam

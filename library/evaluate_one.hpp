@@ -1,6 +1,6 @@
 #pragma once
 // One design's evaluation without the floating-point guard: the single
-// forms wrap it in a StandardFloatingPoint, the batch forms one per slice.
+// forms wrap it in a StandardFloatingPoint, the batch forms one per chunk.
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
 

@@ -1,5 +1,5 @@
 // The truss model's batch form: every design through the single form's
-// evaluation, the batch cut into one slice per thread.
+// evaluation, the batch shared out among the threads in chunks.
 #include <structural/truss.hpp>
 
 #include "library/batch.hpp"
@@ -8,7 +8,8 @@
 namespace structural::truss {
 
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
-  structural::detail::evaluate_batch("structural::truss::evaluate", designs, results, threads, detail::evaluate_one);
+  structural::detail::evaluate_batch("structural::truss::evaluate", designs, results, threads,
+                                      structural::detail::ItemCost{1500.0}, detail::evaluate_one);
 }
 
 }  // namespace structural::truss

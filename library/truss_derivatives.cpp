@@ -73,7 +73,8 @@ Derivatives derivatives(const DesignD& design) noexcept {
 }
 
 void derivatives(std::span<const DesignD> designs, std::span<Derivatives> results, unsigned threads) {
-  structural::detail::evaluate_batch("structural::truss::derivatives", designs, results, threads, derivatives_one);
+  structural::detail::evaluate_batch("structural::truss::derivatives", designs, results, threads,
+                                      structural::detail::ItemCost{7800.0}, derivatives_one);
 }
 
 }  // namespace structural::truss

@@ -36,11 +36,16 @@ inline T stored(X x) {
     return T(x);
 }
 
+// Whether T stores single precision: float, and a pack of float lanes
+// (library/pack.hpp) that evaluates several float instances at once.
+template <class T>
+struct single_storage : std::is_same<T, float> {};
+
 // The type of values made of the model's constants alone: float in the float
-// instance (rounded as the programs round them), double in the others (a
+// instances (rounded as the programs round them), double in the others (a
 // dual number would only carry zero partials for them).
 template <class T>
-using Constant = std::conditional_t<std::is_same_v<T, float>, float, double>;
+using Constant = std::conditional_t<single_storage<T>::value, float, double>;
 
 // The type a formula's operands are widened to: double for float, T itself
 // otherwise.

@@ -124,15 +124,36 @@ void BM_BeamBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_BeamBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// state.range(1): designs, the first of the 10^5 (480: a generation of a
+// population optimiser, where waking the threads weighs most).
 void BM_TrussBatch(benchmark::State& state) {
-  const auto designs = truss_batch();
-  std::vector<structural::truss::Result> results(BATCH);
+  auto designs = truss_batch();
+  designs.resize(static_cast<std::size_t>(state.range(1)));
+  std::vector<structural::truss::Result> results(designs.size());
   for (auto _ : state) {
     structural::truss::evaluate(designs, results, static_cast<unsigned>(state.range(0)));
     benchmark::ClobberMemory();
   }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
+}
+BENCHMARK(BM_TrussBatch)
+    ->Args({1, BATCH})
+    ->Args({0, BATCH})
+    ->Args({1, 480})
+    ->Args({0, 480})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_BeamDerivativesBatch(benchmark::State& state) {
+  std::vector<structural::beam::DesignD> designs;
+  for (const structural::beam::Design& d : beam_batch()) designs.push_back(d);
+  std::vector<structural::beam::Derivatives> results(BATCH);
+  for (auto _ : state) {
+    structural::beam::derivatives(designs, results, static_cast<unsigned>(state.range(0)));
+    benchmark::ClobberMemory();
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * BATCH));
 }
-BENCHMARK(BM_TrussBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BeamDerivativesBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

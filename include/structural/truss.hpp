@@ -180,10 +180,12 @@ inline constexpr float SOUND_RESIDUAL = 1e-3f;
 Result evaluate(const Design& design) noexcept;
 
 // Evaluates designs[i] into results[i] for every i, on `threads` threads
-// (0: one per core). The same bits as the single form, whatever the thread
-// count. Throws std::invalid_argument when the spans differ in size and
-// std::system_error when a thread cannot be started; no result is then to be
-// used.
+// (0: one per core, structural::cores() in <structural/threads.hpp>; a
+// batch too small to gain from more runs on fewer, the smallest on the
+// caller's thread alone). The same bits as the single form, whatever the
+// thread count. Throws std::invalid_argument, before any work, when the spans
+// differ in size. A thread the system will not start is done without: the
+// batch runs on those that did, the caller's at the least.
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads = 1);
 
 // The model in double precision and its exact first derivatives. The values
@@ -223,7 +225,7 @@ Derivatives derivatives(const DesignD& design) noexcept;
 // derivatives() of designs[i] into results[i] for every i, on `threads`
 // threads (0: one per core), as the batch form of evaluate(): the same bits
 // whatever the thread count, std::invalid_argument when the spans differ in
-// size, std::system_error when a thread cannot be started.
+// size; threads that cannot start are done without, as there.
 void derivatives(std::span<const DesignD> designs, std::span<Derivatives> results, unsigned threads = 1);
 
 // How many designs make a thread of a batch worth starting: about a

@@ -20,9 +20,10 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include <structural/threads.hpp>
 
 namespace structural::python {
 
@@ -206,7 +207,7 @@ template <class Design, class Result, class Fill>
 void evaluate_batch(void (*evaluate)(std::span<const Design>, std::span<Result>, unsigned), Result* results,
                     py::ssize_t count, unsigned threads, std::size_t designs_per_thread, const Fill& fill) {
   const std::size_t first =
-      designs_per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
+      designs_per_thread * (threads ? threads : structural::cores());
   std::vector<Design> designs;
   const bool done = run_in_slices(static_cast<std::size_t>(count), first, [&](std::size_t begin, std::size_t end) {
     designs.resize(end - begin);

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include <structural/beam.hpp>
+#include <structural/threads.hpp>
 #include <structural/truss.hpp>
 
 #include "arrays.hpp"
@@ -225,4 +226,7 @@ PYBIND11_MODULE(_models, m) {
   define_derivatives(beam, truss);
   define_problems(m.def_submodule("problems"));
   define_files(m.def_submodule("files"));
+  m.def("cores", &structural::cores,
+        "The cores this process may run on (its affinity mask on Linux): the thread\n"
+        "count that threads=0 asks the library for.");
 }

@@ -21,12 +21,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include <structural/beam_problem.hpp>
+#include <structural/threads.hpp>
 #include <structural/truss_problem.hpp>
 
 #include "arrays.hpp"
@@ -140,7 +140,7 @@ void evaluate_vectors(const py::array& x, py::array& values, const py::dtype& dt
     out[0] = single(in.template first<N>());
     return;
   }
-  const std::size_t first = per_thread * std::max(threads ? threads : std::thread::hardware_concurrency(), 1u);
+  const std::size_t first = per_thread * (threads ? threads : structural::cores());
   // On one thread, checked and evaluated a part at a time, so that the
   // check brings each part into the cache the evaluation reads it from.
   const std::size_t part = single_precision && threads == 1 ? CHECKED_PART : out.size();

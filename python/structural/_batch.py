@@ -19,6 +19,8 @@ from typing import Any, ClassVar, Iterable, NoReturn, Sequence, TypeVar
 import numpy as np
 import numpy.typing as npt
 
+from . import _models
+
 _MAX_THREADS = 2**32 - 1
 _FLOAT32 = np.dtype(np.float32)
 
@@ -188,11 +190,9 @@ _LARGEST: dict[np.dtype[Any], float] = {_FLOAT32: _LARGEST32}
 
 
 def cores() -> int:
-    """The cores this process may run on."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
+    """The cores this process may run on: the library's count (its affinity
+    mask on Linux), which threads=0 runs a batch on."""
+    return int(_models.cores())
 
 
 def _read_number(path: str) -> int | None:
@@ -253,8 +253,9 @@ def thread_count(threads: int | None, designs: int, designs_per_thread: int) -> 
     None: one thread for a small batch, and as many as give each thread at
     least `designs_per_thread` designs (enough work to pay for starting it)
     up to one per core. 0 asks the library for one per core. A batch never
-    runs on more threads than it has designs; a count of threads that the
-    process cannot start is refused at once."""
+    runs on more threads than it has designs; a count beyond what the
+    process's stated limits allow is refused at once (the library runs a
+    batch on the threads that did start when fewer start than it asked)."""
     if threads is None:
         wanted = designs // designs_per_thread
         return 1 if wanted < 2 else min(cores(), wanted)

@@ -105,8 +105,9 @@ def evaluate(heights: npt.ArrayLike, widths: npt.ArrayLike,
     ValueError, as stepspan refuses it (status 64).
     threads: None for one thread on small batches and up to one per core on
     large ones; 0 for one per core; else the number of threads, of which a
-    batch uses no more than it has designs. A count of threads this process
-    cannot start is refused with a ValueError.
+    batch uses no more than it has designs. A count of threads beyond what
+    this process's limits allow is refused with a ValueError; threads that
+    still cannot start are done without, with the same results.
 
     Returns a BeamResult with volume of shape (...) and constraints of shape
     (..., 21), float32. The interpreter lock is released while the library

@@ -199,8 +199,9 @@ def evaluate(nodes: npt.ArrayLike, panel_length: npt.ArrayLike = 1.0,
     is refused with a ValueError, as latticemass refuses it (status 64).
     threads: None for one thread on small batches and up to one per core on
     large ones; 0 for one per core; else the number of threads, of which a
-    batch uses no more than it has designs. A count of threads this process
-    cannot start is refused with a ValueError.
+    batch uses no more than it has designs. A count of threads beyond what
+    this process's limits allow is refused with a ValueError; threads that
+    still cannot start are done without, with the same results.
 
     Returns a TrussResult over the batch shape. The interpreter lock is
     released while the library works; Ctrl-C (KeyboardInterrupt) stops a

@@ -303,6 +303,51 @@ def test_threads_that_cannot_start_are_refused_at_once():
     assert out[3].startswith("threads=1000: this batch of 40000 designs would run on 1000 threads")
 
 
+def test_threads_within_the_stated_limits_that_still_cannot_start_are_done_without():
+    """Address-space limits stepped through the band where the stated limits
+    let 64 threads pass but not all of them can start: each batch is either
+    refused by name or runs on the threads that did start, with the bits of
+    one thread, never an error of its own."""
+    import resource
+    code = """if True:
+        import resource, numpy as np
+        from structural import truss
+        nodes = np.broadcast_to(truss.EXAMPLE_NODES, (20000, 6, 2))
+        expected = truss.evaluate(truss.EXAMPLE_NODES).weight
+        _, hard = resource.getrlimit(resource.RLIMIT_AS)
+        with open("/proc/self/statm") as f:
+            used = int(f.read().split()[0]) * resource.getpagesize()
+        stack = 8 << 20  # the default, which this child keeps
+        for stacks in range(80, 40, -2):  # room for 80 down to 40 thread stacks
+            resource.setrlimit(resource.RLIMIT_AS, (used + stacks * stack, hard))
+            try:
+                r = truss.evaluate(nodes, threads=64)
+                print("same" if (r.weight == expected).all() else "other bits", flush=True)
+            except ValueError as e:
+                print("refused" if str(e).startswith("threads=64:") else repr(e), flush=True)
+    """
+    out = run_child(code, [(resource.RLIMIT_STACK, 8 << 20)]).splitlines()
+    assert set(out) == {"same", "refused"}, out
+
+
+def test_cores_are_the_affinity_masks():
+    """The package's core count is the library's, and both follow the
+    process's affinity mask: a child confined to one CPU counts one and
+    runs a large batch with threads=None on one thread."""
+    import os
+    from structural._batch import cores
+    from structural import _models
+    assert cores() == _models.cores() == len(os.sched_getaffinity(0))
+    code = """if True:
+        import os
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        from structural import _models
+        from structural._batch import cores, thread_count
+        print(_models.cores(), cores(), thread_count(None, 10**6, 512))
+    """
+    assert run_child(code).split() == ["1", "1", "1"]
+
+
 def test_a_signal_stops_a_long_batch_at_once_and_leaves_no_thread_at_work():
     """Ctrl-C (SIGINT) sent to a child interpreter in a batch of 3 x 10^6
     truss designs, seconds of work, on one thread and on two (0.3 s in, a

@@ -12,15 +12,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <stdexcept>
-#include <system_error>
 #include <string>
 #include <structural/beam.hpp>
+#include <structural/threads.hpp>
 #include <structural/truss.hpp>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "library/worker_pool.hpp"
 #include "records/render.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/sanitized.hpp"
@@ -240,6 +244,44 @@ TEST(Batch, SameBitsAsTheSingleFormAtEveryThreadCount) {
   }
 }
 
+// The beam batch evaluates designs in the lanes of vector registers: every
+// lane must give the single form's bits whatever its neighbours hold. Values
+// drawn from ordinary sizes and from the edges of single precision (zeros of
+// both signs, the smallest subnormal, the largest float, infinities, NaNs of
+// either sign with payloads), in an odd number of designs so that the last
+// group is short.
+TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
+  static const float WILD[] = {0.0f,
+                               -0.0f,
+                               1.4e-45f,
+                               -1.4e-45f,
+                               1.1754942e-38f,
+                               3.4028235e38f,
+                               -3.4028235e38f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::bit_cast<float>(0x7fc00001u),
+                               std::bit_cast<float>(0xffc12345u),
+                               std::bit_cast<float>(0x7f800abcu),
+                               1e-20f,
+                               1e20f,
+                               -3.0f};
+  std::mt19937 rng(2024);
+  std::vector<beam::Design> designs(20011);
+  for (beam::Design& d : designs) {
+    for (int k = 0; k < beam::SEGMENTS; ++k) {
+      d.heights[k] = rng() % 8 == 0 ? WILD[rng() % std::size(WILD)] : 1.0f + float(rng() % 8000) / 100.0f;
+      d.widths[k] = rng() % 8 == 0 ? WILD[rng() % std::size(WILD)] : 0.5f + float(rng() % 600) / 100.0f;
+    }
+  }
+  for (unsigned threads : {1u, 0u}) {
+    std::vector<beam::Result> results(designs.size());
+    beam::evaluate(designs, results, threads);
+    for (std::size_t i = 0; i < designs.size(); ++i)
+      ASSERT_TRUE(same(results[i], beam::evaluate(designs[i]))) << "design " << i << ", threads " << threads;
+  }
+}
+
 TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
   std::vector<beam::Design> beams(3);
   std::vector<beam::Result> too_few(2);
@@ -265,21 +307,18 @@ TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
 truss::Design example_truss();
 
 // Batches in a child process whose address space leaves room for a few
-// thread stacks only, where a thousand threads cannot start. More threads
-// than the process may start: an exception that says so, after the threads
-// already started have ended. But a batch runs on no more threads than it
-// has designs, whatever count it is given: three designs on a thousand
-// threads, or a million, start two threads besides the caller's and give
-// the single form's bits.
+// thread stacks only, where a thousand threads cannot start: the batch runs
+// on the threads that did start and gives the single form's bits. A batch
+// runs on no more threads than it has designs, whatever count it is given:
+// three designs on a thousand threads, or a million.
 TEST(Batch, ThreadsUnderAnAddressSpaceLimit) {
   if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
   if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
   struct Case {
     std::size_t designs;
     unsigned threads;
-    bool starts;  // every thread the batch needs can start
   };
-  for (const Case c : {Case{2000, 1000, false}, Case{3, 1000, true}, Case{3, 1000000, true}}) {
+  for (const Case c : {Case{20000, 1000}, Case{20000, 0}, Case{3, 1000}, Case{3, 1000000}}) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -289,8 +328,8 @@ TEST(Batch, ThreadsUnderAnAddressSpaceLimit) {
       std::vector<truss::Result> results(designs.size());
       try {
         truss::evaluate(designs, results, c.threads);
-      } catch (const std::system_error& e) {
-        _exit(std::string(e.what()).find("structural::truss::evaluate: cannot start thread") == 0 ? 1 : 2);
+      } catch (const std::exception&) {
+        _exit(1);
       }
       for (const truss::Result& r : results)
         if (!same(r, truss::evaluate(designs[0]))) _exit(4);
@@ -299,10 +338,131 @@ TEST(Batch, ThreadsUnderAnAddressSpaceLimit) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), c.starts ? 0 : 1)
-        << c.designs << " designs on " << c.threads << " threads; 0: all threads started; 1: a thread could "
-        << "not start; 2: another message; 3: no limit; 4: other bits";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.designs << " designs on " << c.threads << " threads; 1: an exception; "
+                                      << "3: no limit; 4: other bits";
   }
+}
+
+// Threads that the system will not start, injected: none, one or a few of
+// those a batch asks for start, on the kept threads (in a child, whose
+// first batch starts them) and on threads started for one batch (more than
+// one per core). Each batch runs on those that did start, with the single
+// form's bits, and a later batch starts the kept threads it still lacks.
+TEST(Batch, ThreadsThatCannotStartAreDoneWithout) {
+  Values v(17);
+  std::vector<truss::Design> designs;
+  for (int i = 0; i < 3000; ++i) designs.push_back(random_truss(v));
+  std::vector<truss::Result> expected;
+  for (const truss::Design& d : designs) expected.push_back(truss::evaluate(d));
+  auto batch_is_same = [&](unsigned threads) {
+    std::vector<truss::Result> results(designs.size());
+    truss::evaluate(designs, results, threads);
+    for (std::size_t i = 0; i < designs.size(); ++i)
+      if (!same(results[i], expected[i])) return false;
+    return true;
+  };
+  const unsigned cores = structural::cores();
+  for (int starts : {0, 1, 3}) {
+    structural::detail::limit_thread_starts(starts);
+    EXPECT_TRUE(batch_is_same(cores + 4)) << starts << " threads started";
+    structural::detail::limit_thread_starts(-1);
+  }
+  if (test_support::SANITIZED) return;  // the sanitizers do not follow a forked threaded process
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 0;
+    for (int starts : {0, 1, 3}) {
+      structural::detail::limit_thread_starts(starts);
+      failed |= batch_is_same(0) ? 0 : 1;
+      failed |= batch_is_same(cores) ? 0 : 2;
+    }
+    structural::detail::limit_thread_starts(-1);
+    failed |= batch_is_same(0) ? 0 : 4;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+#ifdef __linux__
+// The threads of this process, from /proc/self/task.
+std::size_t process_threads() {
+  std::size_t count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(tasks)) count += e->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+// In a child, which starts with one thread: batches too small to pay for
+// another thread (a few beam designs on any count, a few truss designs at one
+// per core) start none; a large batch starts no more than one per core.
+TEST(Batch, SmallBatchesStayOnTheCallersThread) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "the sanitizers do not follow a forked threaded process";
+  if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation runs threads of its own";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (process_threads() != 1) _exit(3);
+    std::vector<beam::Design> beams(200, beam::Design{{60, 55, 50, 45, 40}, {3, 3, 3, 3, 3}});
+    std::vector<beam::Result> beam_results(beams.size());
+    beam::evaluate(beams, beam_results, 64);
+    std::vector<truss::Design> trusses(20, example_truss());
+    std::vector<truss::Result> truss_results(trusses.size());
+    truss::evaluate(trusses, truss_results, 0);
+    if (process_threads() != 1) _exit(1);
+    trusses.resize(20000, example_truss());
+    truss_results.resize(trusses.size());
+    truss::evaluate(trusses, truss_results, 0);
+    const std::size_t threads = process_threads();
+    if (threads > structural::cores() || (structural::cores() > 1 && threads < 2)) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << " (1: a small batch started threads; 2: a large one did not, or too many; "
+      << "3: the child had other threads)";
+}
+#endif
+
+// The core count is the affinity mask's: a child confined to one CPU, then
+// to two where there are two, counts them, and its batches at one thread
+// per core give the single form's bits.
+TEST(Threads, CoresAreTheAffinityMasks) {
+#ifdef __linux__
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(structural::cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+  if (test_support::SANITIZED) return;
+  for (int wanted : {1, 2}) {
+    if (CPU_COUNT(&all) < wanted) continue;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < wanted; ++cpu)
+        if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &some), ++taken;
+      if (sched_setaffinity(0, sizeof some, &some) != 0) _exit(3);
+      if (structural::cores() != static_cast<unsigned>(wanted)) _exit(1);
+      std::vector<truss::Design> designs(2000, example_truss());
+      std::vector<truss::Result> results(designs.size());
+      truss::evaluate(designs, results, 0);
+      for (const truss::Result& r : results)
+        if (!same(r, truss::evaluate(designs[0]))) _exit(2);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wanted << " CPUs: status " << status;
+  }
+#else
+  EXPECT_GE(structural::cores(), 1u);
+#endif
 }
 
 // Batches from two callers at once (one on the kept threads, the other on
