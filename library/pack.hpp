@@ -8,7 +8,7 @@
 // time elsewhere.
 #include <type_traits>
 
-#include "library/model_scalar.hpp"
+#include "scalar/model_scalar.hpp"
 
 namespace structural::detail::pack {
 
