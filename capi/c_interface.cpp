@@ -19,6 +19,7 @@
 
 #include "library/batch.hpp"
 #include "library/evaluate_one.hpp"
+#include "library/fp_environment.hpp"
 
 namespace {
 
@@ -432,6 +433,9 @@ structural_status structural_beam_problem_constraint_scales(double scales[]) {
 
 structural_status structural_beam_problem_evaluate(const double x[], structural_beam_problem_values* values) {
   if (x == nullptr || values == nullptr) return STRUCTURAL_NULL_POINTER;
+  // The whole of it in the standard environment: the C++ single form rounds
+  // the vector to single precision and scales the constraints outside it.
+  structural::detail::StandardFloatingPoint environment;
   put(beam::problem::evaluate(std::span<const double, beam::problem::VARIABLES>(x, beam::problem::VARIABLES)),
       *values);
   return STRUCTURAL_OK;
@@ -484,6 +488,7 @@ structural_status structural_truss_problem_start(double x[]) { return copy_out(x
 structural_status structural_truss_problem_evaluate(const structural_truss_problem_settings* settings,
                                                     const double x[], structural_truss_problem_values* values) {
   if (settings == nullptr || x == nullptr || values == nullptr) return STRUCTURAL_NULL_POINTER;
+  structural::detail::StandardFloatingPoint environment;  // as the beam's, and for the settings' check
   truss::problem::Settings s;
   if (!library_settings(*settings, s)) return STRUCTURAL_BAD_SETTINGS;
   constexpr std::size_t n = truss::problem::VARIABLES;
@@ -499,7 +504,10 @@ structural_status structural_truss_problem_evaluate_batch(const structural_truss
   if (settings == nullptr) return STRUCTURAL_NULL_POINTER;
   if (const structural_status s = check_batch(x, x_count, values, value_count, n)) return s;
   truss::problem::Settings s;
-  if (!library_settings(*settings, s)) return STRUCTURAL_BAD_SETTINGS;
+  {
+    structural::detail::StandardFloatingPoint environment;  // a subnormal min_length is positive
+    if (!library_settings(*settings, s)) return STRUCTURAL_BAD_SETTINGS;
+  }
   return in_slices("structural_truss_problem_evaluate_batch", value_count, threads, [&s, x, values](std::size_t i) {
     put(truss::problem::evaluate(s, std::span<const double, n>(x + i * n, n)), values[i]);
   });
