@@ -17,6 +17,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "beam/beam_model.hpp"
 #include "library/batch.hpp"
 #include "library/evaluate_one.hpp"
 #include "library/fp_environment.hpp"
@@ -151,15 +152,6 @@ void copy_array(T* to, const Source& from) {
   for (std::size_t k = 0; k < from.size(); ++k) to[k] = from[k];
 }
 
-beam::Design library_design(const structural_beam_design& d) noexcept {
-  beam::Design r;
-  for (int k = 0; k < beam::SEGMENTS; ++k) {
-    r.heights[k] = d.heights[k];
-    r.widths[k] = d.widths[k];
-  }
-  return r;
-}
-
 beam::DesignD library_design(const structural_beam_design_d& d) noexcept {
   beam::DesignD r;
   for (int k = 0; k < beam::SEGMENTS; ++k) {
@@ -177,11 +169,6 @@ truss::BasicDesign<T> library_truss_design(const C& d) noexcept {
   r.height = d.height;
   for (int m = 0; m < truss::LOADS; ++m) r.loads[m] = d.loads[m];
   return r;
-}
-
-void put(const beam::Result& from, structural_beam_result& to) noexcept {
-  to.volume = from.volume;
-  copy_array(to.constraints, from.constraints);
 }
 
 void put(const beam::Derivatives& from, structural_beam_derivatives& to) noexcept {
@@ -347,7 +334,11 @@ const char* structural_status_message(structural_status status) {
 
 structural_status structural_beam_evaluate(const structural_beam_design* design, structural_beam_result* result) {
   if (design == nullptr || result == nullptr) return STRUCTURAL_NULL_POINTER;
-  put(beam::evaluate(library_design(*design)), *result);
+  // What beam::evaluate does, reading and writing the caller's structs in
+  // place: the beam's whole evaluation costs little more than copies would.
+  structural::detail::StandardFloatingPoint environment;
+  beam::detail::EVALUATE_BEAM(design->heights, design->widths, beam::detail::STANDARD_BEAM, result->volume,
+                              result->constraints);
   return STRUCTURAL_OK;
 }
 
@@ -356,7 +347,8 @@ structural_status structural_beam_evaluate_batch(const structural_beam_design* d
                                                  uint32_t threads) {
   if (const structural_status s = check_batch(designs, design_count, results, result_count)) return s;
   return in_slices("structural_beam_evaluate_batch", result_count, threads, [=](std::size_t i) {
-    put(beam::detail::evaluate_one(library_design(designs[i])), results[i]);
+    beam::detail::EVALUATE_BEAM(designs[i].heights, designs[i].widths, beam::detail::STANDARD_BEAM,
+                                results[i].volume, results[i].constraints);
   });
 }
 
