@@ -5,7 +5,8 @@
  * (SONAME libstructural.so.1) exports these functions and nothing else; every
  * value is computed inside it by the same code as the C++ library
  * structural::models, with the same bits, whatever floating-point flags the
- * caller is built with (-ffast-math included).
+ * caller is built with (-ffast-math included). docs/c-interface.md shows it
+ * from C, Fortran and Python.
  *
  * Conventions:
  *   - Every function that can fail returns a structural_status: 0
@@ -84,7 +85,7 @@ STRUCTURAL_C_API const char* structural_status_message(structural_status status)
 
 /* ---- The beam ------------------------------------------------------------
  * Five rectangular segments of length 100, segment 1 at the clamped end,
- * tip load 50000 (docs/models.md, "The beam"). */
+ * tip load 50000 (docs/models.md, "Beam"). */
 
 #define STRUCTURAL_BEAM_SEGMENTS 5
 #define STRUCTURAL_BEAM_CONSTRAINTS 21
@@ -136,7 +137,7 @@ STRUCTURAL_C_API structural_status structural_beam_derivatives_batch(const struc
 
 /* ---- The truss -----------------------------------------------------------
  * 15 nodes, 27 bars, six design nodes (truss nodes 3, 5, ..., 13), seven
- * loads (docs/models.md, "The truss": numbering, units, signs). */
+ * loads (docs/models.md, "Truss": numbering, units, signs). */
 
 #define STRUCTURAL_TRUSS_NODES 15
 #define STRUCTURAL_TRUSS_BARS 27
@@ -274,8 +275,8 @@ STRUCTURAL_C_API structural_status structural_beam_problem_evaluate_batch(const 
  * Minimise the weight over x = the x and y factors of design nodes 1 to 6,
  * with the panel length, height and loads of the settings held fixed,
  * subject to bounds on the shortest and longest bar and to the soundness
- * conditions, each with a margin (docs/models.md, "The truss as an
- * optimisation problem"). */
+ * conditions, each with a margin (docs/models.md, "Driving with
+ * optimisers"). */
 
 #define STRUCTURAL_TRUSS_PROBLEM_VARIABLES 12
 #define STRUCTURAL_TRUSS_PROBLEM_CONSTRAINTS 27
