@@ -1,16 +1,18 @@
-# The C interface from three languages against the installed package: installs
-# the built project into a scratch prefix; writes the designs and the C++
-# API's results (REFERENCE, the C++ program capi_reference); builds the C
-# program same_bits.c with `gcc -std=c99 -Wall -Wextra -pedantic -Werror` and
-# the flags of `pkg-config --cflags --libs structural`, once as it is and
-# once with FAST_FLAGS, and the Fortran program (the installed module
-# structural_c.f90 and same_bits.f90) with gfortran and pkg-config's flags; runs each, and
-# same_bits.py with PYTHON through ctypes; and requires every result file of
-# each to be the C++ API's, byte for byte. A language whose compiler or
-# interpreter is not given (FORTRAN_COMPILER, PYTHON empty: none for the
-# target) is skipped with a message. Variables: BUILD_DIR, SOURCE_DIR,
-# WORK_DIR, REFERENCE, C_COMPILER, FAST_FLAGS, FORTRAN_COMPILER, PYTHON,
-# EMULATOR (a list, for cross builds).
+# The C interface from three languages against the installed package:
+# installs the built project into a scratch prefix; writes the designs and
+# the C++ API's results (REFERENCE, the C++ program capi_reference); builds
+# the C program same_bits.c with `gcc -std=c99 -Wall -Wextra -pedantic
+# -Werror` and the flags of `pkg-config --cflags --libs structural`, once as
+# it is and once with FAST_FLAGS, and as a C-only CMake project linking the
+# package's target structural::c; builds the Fortran program (the installed
+# module structural_c.f90 and same_bits.f90) with gfortran and pkg-config's
+# flags; runs each, and same_bits.py with PYTHON through ctypes; and
+# requires every result file of each to be the C++ API's, byte for byte. A
+# language whose compiler or interpreter is not given (FORTRAN_COMPILER,
+# PYTHON empty: none for the target) is skipped with a message. Variables:
+# BUILD_DIR, SOURCE_DIR, WORK_DIR, REFERENCE, C_COMPILER, FAST_FLAGS,
+# FORTRAN_COMPILER, PYTHON, and for cross builds TOOLCHAIN_FILE and EMULATOR
+# (a list).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 set(here ${SOURCE_DIR}/tests/capi)
@@ -76,6 +78,29 @@ foreach(flavour IN ITEMS default fast)
   endif()
   compare("C (${C_COMPILER}${shown})" ${out})
 endforeach()
+# The same C program as a CMake project of the C language alone, through
+# the package's target structural::c.
+set(consumer ${WORK_DIR}/cmake-consumer)
+file(MAKE_DIRECTORY ${consumer})
+file(WRITE ${consumer}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
+project(same_bits_c LANGUAGES C)
+find_package(structural 1.0 CONFIG REQUIRED)
+add_executable(same_bits_c ${here}/same_bits.c)
+set_target_properties(same_bits_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(same_bits_c PRIVATE -Wall -Wextra -pedantic -Werror)
+target_link_libraries(same_bits_c PRIVATE structural::c)
+")
+set(toolchain "")
+if(TOOLCHAIN_FILE)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_FIND_ROOT_PATH=${prefix})
+endif()
+run(${CMAKE_COMMAND} -S ${consumer} -B ${consumer}/build ${toolchain} -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${consumer}/build)
+set(out ${consumer}/out)
+file(MAKE_DIRECTORY ${out})
+run(${EMULATOR} ${consumer}/build/same_bits_c ${WORK_DIR}/reference ${out})
+compare("C through the CMake target structural::c" ${out})
 list(APPEND languages C)
 
 if(FORTRAN_COMPILER)
