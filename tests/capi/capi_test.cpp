@@ -14,6 +14,13 @@
 #include <structural/truss_problem.hpp>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/run_program.hpp"
+#include "tests/support/sanitized.hpp"
+
 namespace {
 
 namespace beam = structural::beam;
@@ -230,6 +237,33 @@ TEST(CInterface, BatchesAreTheSingleFormAtEveryThreadCount) {
     EXPECT_EQ(std::memcmp(beam_one.data(), beam_all.data(), beam_one.size() * sizeof beam_one[0]), 0) << threads;
     EXPECT_EQ(std::memcmp(truss_one.data(), truss_all.data(), truss_one.size() * sizeof truss_one[0]), 0) << threads;
   }
+}
+
+// A batch whose threads cannot start, in a child process whose address
+// space leaves room for a few thread stacks only: the status says so, for
+// the models' batches and a problem's, and no exception leaves the call.
+TEST(CInterface, AThreadThatCannotStartIsAStatus) {
+  if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
+  if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<structural_truss_design> designs(2000, truss_example());
+    std::vector<structural_truss_result> results(designs.size());
+    std::vector<double> x(12 * designs.size(), 0.5);
+    std::vector<structural_beam_problem_values> values(x.size() / 10);
+    const rlimit limit{256u << 20, 256u << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    const structural_status truss = structural_truss_evaluate_batch(designs.data(), designs.size(), results.data(),
+                                                                    results.size(), 1000);
+    const structural_status problem =
+        structural_beam_problem_evaluate_batch(x.data(), values.size() * 10, values.data(), values.size(), 1000);
+    _exit(truss == STRUCTURAL_THREAD_FAILED && problem == STRUCTURAL_THREAD_FAILED ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: both batches gave STRUCTURAL_THREAD_FAILED; 1: another status; 3: no limit";
 }
 
 }  // namespace
