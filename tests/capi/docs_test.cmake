@@ -6,6 +6,8 @@
 # ```text block that follows it on the page. Fortran and Python are skipped
 # where FORTRAN_COMPILER or PYTHON is empty (a cross build). Variables:
 # BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, FORTRAN_COMPILER, PYTHON,
+# DYNAMIC_THREADS (OFF where a dynamically linked program cannot start
+# threads under the emulator: the C program is then built but not run),
 # EMULATOR (a list).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -73,7 +75,11 @@ set(ENV{LD_LIBRARY_PATH} ${libdir})
 fenced(c 0 program after_c)
 file(WRITE ${WORK_DIR}/designs.c "${program}")
 run(${C_COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror -o designs designs.c ${cflags_libs})
-expect_output(designs.c ${after_c} ${EMULATOR} ${WORK_DIR}/designs)
+if(DYNAMIC_THREADS)
+  expect_output(designs.c ${after_c} ${EMULATOR} ${WORK_DIR}/designs)
+else()
+  message(STATUS "designs.c: built; not run (the emulator cannot run a thread of a dynamically linked program)")
+endif()
 
 if(FORTRAN_COMPILER)
   fenced(fortran ${after_c} program after_fortran)

@@ -1,6 +1,8 @@
 /* The C interface from C, against the C++ API's results: `same_bits_c IN
- * OUT` reads the designs capi_reference wrote to IN, evaluates each through
- * the single form and all of them through the batch form, and writes the
+ * OUT [THREADS]` reads the designs capi_reference wrote to IN, evaluates
+ * each through the single form and all of them through the batch form (on
+ * one thread per core for the models and three for the problems, or on
+ * THREADS where given), and writes the
  * result structs as they lie in memory to OUT (X.bin from the single form,
  * X_batch.bin from the batch form, which must be the same bytes as
  * capi_reference's X.bin). Built with -std=c99 -pedantic; the check builds
@@ -12,6 +14,7 @@
 
 static const char* in_dir;
 static const char* out_dir;
+static uint32_t model_threads = 0, problem_threads = 3;
 
 static void fail(const char* what, structural_status status) {
   fprintf(stderr, "same_bits_c: %s: %s\n", what, structural_status_message(status));
@@ -63,7 +66,7 @@ static void save(const char* name, const void* data, size_t bytes) {
     if (one == NULL || all == NULL) fail("malloc", STRUCTURAL_OUT_OF_MEMORY);             \
     for (i = 0; i < n; ++i)                                                               \
       if ((s = single(&designs[i], &one[i])) != STRUCTURAL_OK) fail(#single, s);          \
-    if ((s = batch(designs, n, all, n, 0)) != STRUCTURAL_OK) fail(#batch, s);             \
+    if ((s = batch(designs, n, all, n, model_threads)) != STRUCTURAL_OK) fail(#batch, s); \
     save(name ".bin", one, n * sizeof(result_type));                                      \
     save(name "_batch.bin", all, n * sizeof(result_type));                                \
     free(designs);                                                                        \
@@ -74,12 +77,13 @@ static void save(const char* name, const void* data, size_t bytes) {
 int main(int argc, char** argv) {
   structural_truss_problem_settings settings;
   structural_status s;
-  if (argc != 3) {
-    fprintf(stderr, "usage: same_bits_c IN OUT\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: same_bits_c IN OUT [THREADS]\n");
     return 2;
   }
   in_dir = argv[1];
   out_dir = argv[2];
+  if (argc == 4) model_threads = problem_threads = (uint32_t)strtoul(argv[3], NULL, 10);
   if (structural_version() / 10000 != STRUCTURAL_VERSION_MAJOR) fail("version", STRUCTURAL_INTERNAL_ERROR);
 
   BOTH_FORMS(structural_beam_evaluate, structural_beam_evaluate_batch, structural_beam_design,
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
     for (i = 0; i < n; ++i)
       if ((s = structural_beam_problem_evaluate(x + i * STRUCTURAL_BEAM_PROBLEM_VARIABLES, &one[i])) != STRUCTURAL_OK)
         fail("structural_beam_problem_evaluate", s);
-    s = structural_beam_problem_evaluate_batch(x, n * STRUCTURAL_BEAM_PROBLEM_VARIABLES, all, n, 3);
+    s = structural_beam_problem_evaluate_batch(x, n * STRUCTURAL_BEAM_PROBLEM_VARIABLES, all, n, problem_threads);
     if (s != STRUCTURAL_OK) fail("structural_beam_problem_evaluate_batch", s);
     save("beam_problem.bin", one, n * sizeof *one);
     save("beam_problem_batch.bin", all, n * sizeof *all);
@@ -119,7 +123,8 @@ int main(int argc, char** argv) {
       s = structural_truss_problem_evaluate(&settings, x + i * STRUCTURAL_TRUSS_PROBLEM_VARIABLES, &one[i]);
       if (s != STRUCTURAL_OK) fail("structural_truss_problem_evaluate", s);
     }
-    s = structural_truss_problem_evaluate_batch(&settings, x, n * STRUCTURAL_TRUSS_PROBLEM_VARIABLES, all, n, 3);
+    s = structural_truss_problem_evaluate_batch(&settings, x, n * STRUCTURAL_TRUSS_PROBLEM_VARIABLES, all, n,
+                                                problem_threads);
     if (s != STRUCTURAL_OK) fail("structural_truss_problem_evaluate_batch", s);
     save("truss_problem.bin", one, n * sizeof *one);
     save("truss_problem_batch.bin", all, n * sizeof *all);
