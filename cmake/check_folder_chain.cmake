@@ -5,14 +5,15 @@
 #                                            layer, the public headers
 #   beam/, truss/                            the models and their programs' runs
 #   library/                                 the library's entry points
-#   python/src/                              the Python extension module
+#   python/src/, capi/                       the Python extension module, the
+#                                            C interface
 # A folder's headers are included as "<last folder name>/<name>.hpp". The
 # tests, the fuzz targets, the benchmarks and the examples stand above every
 # level and are not checked.
 #   cmake -DSOURCE_DIR=<root> -P check_folder_chain.cmake
 # fails naming every include that breaks the chain.
 cmake_minimum_required(VERSION 3.25)
-set(levels "scalar records include/structural" "beam truss" "library" "python/src")
+set(levels "scalar records include/structural" "beam truss" "library" "python/src capi")
 
 set(level_of_prefix)
 set(level 0)

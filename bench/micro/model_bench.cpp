@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <structural/beam.hpp>
+#include <structural/structural.h>
 #include <structural/truss.hpp>
 #include <vector>
 
@@ -64,6 +65,18 @@ void BM_BeamModel(benchmark::State& state) {
 }
 BENCHMARK(BM_BeamModel);
 
+// One design through the C interface (libstructural.so).
+void BM_BeamModelC(benchmark::State& state) {
+  structural_beam_design design = {{60.0f, 55.0f, 50.0f, 45.0f, 40.0f}, {3.0f, 3.0f, 3.0f, 3.0f, 3.0f}};
+  structural_beam_result r;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    benchmark::DoNotOptimize(structural_beam_evaluate(&design, &r));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_BeamModelC);
+
 // The double-precision instance and its derivatives through the library's
 // single form.
 void BM_BeamDerivatives(benchmark::State& state) {
@@ -85,6 +98,21 @@ void BM_TrussAnalysisWithSizing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrussAnalysisWithSizing);
+
+void BM_TrussModelC(benchmark::State& state) {
+  structural_truss_design design = {
+      {{6.5f, 0.30f}, {5.5f, 0.42f}, {4.5f, 0.54f}, {3.5f, 0.66f}, {2.5f, 0.78f}, {1.5f, 0.90f}},
+      1.0f,
+      1.0f,
+      {-5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f, -5000.0f}};
+  structural_truss_result r;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design);
+    benchmark::DoNotOptimize(structural_truss_evaluate(&design, &r));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_TrussModelC);
 
 void BM_TrussDerivatives(benchmark::State& state) {
   structural::truss::DesignD design = TRUSS;

@@ -13,6 +13,8 @@
 - sh: each block run by bash (-e, -u, -o pipefail) in the source folder,
   with HOME a scratch folder.
 
+- text: what the block before it prints, shown; not run.
+
 A block the test cannot run is preceded by `<!-- not run: REASON -->`; a
 block of any other language, or one without a language, fails the test, and
 so does a not-run mark without a reason. Scratch files go to WORK_DIR.
@@ -83,10 +85,11 @@ def main():
 
     found = blocks(page)
     for language, _, line, reason in found:
-        if reason is None and language not in KINDS:
+        if reason is None and language not in KINDS + ("text",):
             sys.exit(f"{page}:{line}: a block of language '{language}', which this test cannot "
                      f"run: give it one of {', '.join(KINDS)} or a not-run mark")
-    ran = [(language, text, line) for language, text, line, reason in found if reason is None]
+    ran = [(language, text, line) for language, text, line, reason in found
+           if reason is None and language != "text"]
     skipped = [(line, reason) for _, _, line, reason in found if reason is not None]
 
     programs = [(text, line) for language, text, line in ran if language == "cpp"]
