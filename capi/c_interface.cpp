@@ -243,12 +243,10 @@ void put(const truss::problem::Values& from, structural_truss_problem_values& to
 
 // The settings of the truss problem, or false when they are outside the
 // range the header states.
+// The C settings as the library's, checked by the library's own check of
+// them (the box is the default one: the C struct does not carry it).
 bool library_settings(const structural_truss_problem_settings& s, truss::problem::Settings& to) noexcept {
-  const bool valid = s.reserved == 0 && s.min_length > 0 && std::isfinite(s.min_length) &&
-                     s.max_length >= s.min_length && std::isfinite(s.height_margin) &&
-                     std::isfinite(s.step_margin) && std::isfinite(s.clearance_margin) &&
-                     std::isfinite(s.shape_margin);
-  if (!valid) return false;
+  if (s.reserved != 0) return false;
   to.panel_length = s.panel_length;
   to.height = s.height;
   for (int m = 0; m < truss::LOADS; ++m) to.loads[m] = s.loads[m];
@@ -258,7 +256,7 @@ bool library_settings(const structural_truss_problem_settings& s, truss::problem
   to.step_margin = s.step_margin;
   to.clearance_margin = s.clearance_margin;
   to.shape_margin = s.shape_margin;
-  return true;
+  return truss::problem::check(to).empty();
 }
 
 // ---- Batches: every item through the same evaluation as the single form,
@@ -320,7 +318,7 @@ const char* structural_status_message(structural_status status) {
   switch (status) {
     case STRUCTURAL_OK: return "no error";
     case STRUCTURAL_SIZE_MISMATCH: return "the counts of a batch's inputs and outputs do not agree";
-    case STRUCTURAL_THREAD_FAILED: return "a thread of the batch could not be started";
+    case STRUCTURAL_THREAD_FAILED: return "no thread could be started for the batch";
     case STRUCTURAL_BAD_SETTINGS: return "settings outside their valid range";
     case STRUCTURAL_NULL_POINTER: return "a pointer argument is NULL";
     case STRUCTURAL_INDEX_OUT_OF_RANGE: return "an index beyond the last name";

@@ -72,7 +72,8 @@ STRUCTURAL_C_API const char* structural_version_string(void);
 typedef uint32_t structural_status;
 #define STRUCTURAL_OK 0u
 #define STRUCTURAL_SIZE_MISMATCH 1u      /* a batch's counts do not agree */
-#define STRUCTURAL_THREAD_FAILED 2u      /* a thread of a batch could not be started */
+#define STRUCTURAL_THREAD_FAILED 2u      /* no thread could be started for a batch (not returned:
+                                            batches run on the threads that did start) */
 #define STRUCTURAL_BAD_SETTINGS 3u       /* settings outside their documented range */
 #define STRUCTURAL_NULL_POINTER 4u       /* a pointer argument is NULL (a count is not 0) */
 #define STRUCTURAL_INDEX_OUT_OF_RANGE 5u /* a name asked for beyond the last */

@@ -157,12 +157,20 @@ TEST(CInterface, RefusesBadSettings) {
     EXPECT_EQ(structural_truss_problem_evaluate(&s, x, &v), STRUCTURAL_BAD_SETTINGS) << c.what;
     EXPECT_EQ(structural_truss_problem_evaluate_batch(&s, x, 12, &v, 1, 1), STRUCTURAL_BAD_SETTINGS) << c.what;
   }
-  // At the edges of the range: a subnormal min_length and max_length equal to it.
+  // At the edges of the range: a subnormal min_length, and max_length just
+  // above it.
   structural_truss_problem_settings s;
   ASSERT_EQ(structural_truss_problem_default_settings(&s), STRUCTURAL_OK);
-  s.min_length = s.max_length = std::numeric_limits<double>::denorm_min();
+  s.min_length = std::numeric_limits<double>::denorm_min();
+  s.max_length = 2 * s.min_length;
   structural_truss_problem_values v;
   EXPECT_EQ(structural_truss_problem_evaluate(&s, x, &v), STRUCTURAL_OK);
+  // The settings the library's own check refuses, the C interface refuses.
+  s.max_length = s.min_length;
+  EXPECT_EQ(structural_truss_problem_evaluate(&s, x, &v), STRUCTURAL_BAD_SETTINGS);
+  ASSERT_EQ(structural_truss_problem_default_settings(&s), STRUCTURAL_OK);
+  s.panel_length = 0.0f;
+  EXPECT_EQ(structural_truss_problem_evaluate(&s, x, &v), STRUCTURAL_BAD_SETTINGS);
 }
 
 TEST(CInterface, ProblemsAreTheCppHeaders) {
@@ -240,30 +248,42 @@ TEST(CInterface, BatchesAreTheSingleFormAtEveryThreadCount) {
 }
 
 // A batch whose threads cannot start, in a child process whose address
-// space leaves room for a few thread stacks only: the status says so, for
-// the models' batches and a problem's, and no exception leaves the call.
-TEST(CInterface, AThreadThatCannotStartIsAStatus) {
+// space leaves room for a few thread stacks only, runs on the threads that
+// did: the models' batches and a problem's end with STRUCTURAL_OK and the
+// single form's bytes, and no exception leaves the call.
+TEST(CInterface, ABatchWhoseThreadsCannotStartRunsOnThoseThatDid) {
   if (test_support::SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot run under an address-space limit";
   if (test_support::EMULATED) GTEST_SKIP() << "qemu's user-mode emulation keeps address-space limits off the program";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::vector<structural_truss_design> designs(2000, truss_example());
-    std::vector<structural_truss_result> results(designs.size());
+    for (std::size_t i = 0; i < designs.size(); ++i) designs[i].nodes[i % 6][1] = 0.01f * float(i % 97 + 1);
+    std::vector<structural_truss_result> results(designs.size()), single(designs.size());
     std::vector<double> x(12 * designs.size(), 0.5);
-    std::vector<structural_beam_problem_values> values(x.size() / 10);
+    std::vector<structural_beam_problem_values> values(x.size() / 10), one(values.size());
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+      if (structural_truss_evaluate(&designs[i], &single[i]) != STRUCTURAL_OK) _exit(1);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (structural_beam_problem_evaluate(&x[10 * i], &one[i]) != STRUCTURAL_OK) _exit(1);
+    }
     const rlimit limit{256u << 20, 256u << 20};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     const structural_status truss = structural_truss_evaluate_batch(designs.data(), designs.size(), results.data(),
                                                                     results.size(), 1000);
     const structural_status problem =
         structural_beam_problem_evaluate_batch(x.data(), values.size() * 10, values.data(), values.size(), 1000);
-    _exit(truss == STRUCTURAL_THREAD_FAILED && problem == STRUCTURAL_THREAD_FAILED ? 0 : 1);
+    if (truss != STRUCTURAL_OK || problem != STRUCTURAL_OK) _exit(1);
+    const bool same = std::memcmp(results.data(), single.data(), results.size() * sizeof results[0]) == 0 &&
+                      std::memcmp(values.data(), one.data(), values.size() * sizeof values[0]) == 0;
+    _exit(same ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: both batches gave STRUCTURAL_THREAD_FAILED; 1: another status; 3: no limit";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: both batches ran, with the single form's bytes; 1: another status; "
+                                       "2: other bytes; 3: no limit";
 }
 
 }  // namespace
