@@ -48,9 +48,11 @@ template <class T>
 using Constant = std::conditional_t<single_storage<T>::value, float, double>;
 
 // The type a formula's operands are widened to: double for float, T itself
-// otherwise.
+// otherwise (a pack of float lanes names its lanes of double).
 template <class T>
-using Wide = std::conditional_t<std::is_same_v<T, float>, double, T>;
+struct wide_type : std::conditional<std::is_same_v<T, float>, double, T> {};
+template <class T>
+using Wide = typename wide_type<T>::type;
 
 // a + b and a * b, in double, with a as the first operand. Where both are
 // NaN, x86-64 arithmetic passes on its first operand's NaN, sign and payload

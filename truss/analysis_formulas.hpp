@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <structural/truss.hpp>
 #include <type_traits>
 
@@ -20,12 +21,25 @@ namespace structural::truss::detail {
 inline constexpr float AREA_FLOOR = 1e-8f;  // floor of Heron's squared-area term
 inline constexpr float SIDE_FLOOR = 1e-8f;  // floor of the side an altitude stands on
 
+// Whether T holds several designs, one in each lane of a pack
+// (library/pack.hpp), whose comparisons give a mask per lane: the branches
+// of the formulas are then selects of each lane's value (raise_below,
+// negate_where and set_either beside the pack), the same choices lane by lane.
+template <class T>
+inline constexpr bool in_lanes = !std::is_same_v<decltype(std::declval<const T&>() < 0.0f), bool>;
+
+// The guard flags of an analysis: one word, or one per lane of a pack.
+template <class T>
+struct guard_flags {
+  using type = std::uint32_t;
+};
+
 // Altitude of the triangle with sides p, q, r onto side p (Heron's formula,
 // SHDRCK2). Floors the area term at 1e-8 and raises p to 1e-8 in the caller's
 // storage, and notes in `guards` which floor acted (Guard::area_floor,
 // Guard::length_floor).
-template <class T>
-inline T heron_altitude(T& p, const T& q, const T& r, std::uint32_t& guards) {
+template <class T, class G>
+inline T heron_altitude(T& p, const T& q, const T& r, G& guards) {
   using structural::detail::d;
   using structural::detail::stored;
   using std::sqrt;
@@ -33,13 +47,17 @@ inline T heron_altitude(T& p, const T& q, const T& r, std::uint32_t& guards) {
   T Q = stored<T>((d(s) - d(r)) * (((d(s) - d(p)) * d(s)) * (d(s) - d(q))));
   // A flat triangle (or rounding below zero) keeps a small positive area so
   // the lever arm, and the force divided by it, stays finite.
-  if (Q < AREA_FLOOR) {
+  if constexpr (in_lanes<T>) {
+    raise_below(Q, AREA_FLOOR, guards, Guard::area_floor);
+  } else if (Q < AREA_FLOOR) {
     Q = AREA_FLOOR;
     guards |= Guard::area_floor;
   }
   // A bar of zero length is given a tiny length; the caller's bar length
   // keeps the raised value.
-  if (p < SIDE_FLOOR) {
+  if constexpr (in_lanes<T>) {
+    raise_below(p, SIDE_FLOOR, guards, Guard::length_floor);
+  } else if (p < SIDE_FLOOR) {
     p = SIDE_FLOOR;
     guards |= Guard::length_floor;
   }
@@ -80,7 +98,7 @@ struct Analysis {
   // force takes them, converted and multiplied once for all.
   Wide<T> load_table[LOADS];          // double(P(m))
   Wide<T> arm_table[NUM_PANELS + 1];  // double(v) * double(PL), v = 0..6
-  std::uint32_t guards = 0;
+  typename guard_flags<T>::type guards{};
 
   // x and y of node n, the x difference, length and force of bar b, load m
   // and the lever arm of v panel lengths, all by 1-based number.
@@ -122,7 +140,11 @@ void bar_geometry(Analysis<T>& a) {
 // balance into bar 1. Node 3 on the chord leaves bar 1 without lever arm.
 template <class T>
 void tip_forces(Analysis<T>& a, const T& PL) {
-  if (a.y(3) == 0.0f) {
+  if constexpr (in_lanes<T>) {
+    set_either(
+        a.force(1), a.y(3) == 0.0f, a.guards, Guard::tip_on_chord, [] { return T(TIP_FORCE_FLAT); },
+        [&] { return stored<T>(a.load(1) * d(a.dx(2)) / d(a.y(3)) * -1.0); });
+  } else if (a.y(3) == 0.0f) {
     a.force(1) = TIP_FORCE_FLAT;
     a.guards |= Guard::tip_on_chord;
   } else {
@@ -130,7 +152,11 @@ void tip_forces(Analysis<T>& a, const T& PL) {
   }
   // Distance of node 2 from the line of bar 2.
   T h = a.altitude(2, 3, 1);
-  if (a.y(3) < 0.0f) h = -h;
+  if constexpr (in_lanes<T>) {
+    negate_where(a.y(3) < 0.0f, h);
+  } else if (a.y(3) < 0.0f) {
+    h = -h;
+  }
   a.force(2) = stored<T>(a.load(1) * d(PL) / d(h));
 }
 
@@ -156,7 +182,9 @@ void panel_forces(Analysis<T>& a, const T& PL) {
     S1 = stored<T>(d(S1) + (a.arm(v) + d(a.dx(diagonal))) * a.load(k + 1 - v));
   }
   T lever = a.y(next);
-  if (lever < LEVER_FLOOR) {
+  if constexpr (in_lanes<T>) {
+    raise_below(lever, LEVER_FLOOR, a.guards, Guard::lever_floor);
+  } else if (lever < LEVER_FLOOR) {
     lever = LEVER_FLOOR;
     a.guards |= Guard::lever_floor;
   }
@@ -181,7 +209,11 @@ void panel_forces(Analysis<T>& a, const T& PL) {
   }
   {
     T h = a.altitude(shaped, diagonal, post);
-    if (a.y(upper) < 0.0f) h = -h;
+    if constexpr (in_lanes<T>) {
+      negate_where(a.y(upper) < 0.0f, h);
+    } else if (a.y(upper) < 0.0f) {
+      h = -h;
+    }
     a.force(shaped) = stored<T>(d(S2) / d(h));
   }
 
@@ -194,7 +226,11 @@ void panel_forces(Analysis<T>& a, const T& PL) {
   S3 = stored<T>(d(a.force(chord)) * d(a.y(upper)) + d(S3));
   {
     T h = a.altitude(diagonal, shaped, post);
-    if (a.x(next) > a.x(upper)) h = -h;
+    if constexpr (in_lanes<T>) {
+      negate_where(a.x(next) > a.x(upper), h);
+    } else if (a.x(next) > a.x(upper)) {
+      h = -h;
+    }
     a.force(diagonal) = stored<T>(d(S3) / d(h) * -1.0);
   }
 
@@ -209,7 +245,11 @@ void panel_forces(Analysis<T>& a, const T& PL) {
   S4 = stored<T>(d(Fc) * d(a.y(next)) + d(S4));
   {
     T h = a.altitude(post, shaped, diagonal);
-    if (a.x(next) > a.x(upper)) h = -h;
+    if constexpr (in_lanes<T>) {
+      negate_where(a.x(next) > a.x(upper), h);
+    } else if (a.x(next) > a.x(upper)) {
+      h = -h;
+    }
     a.force(post) = stored<T>(d(S4) / d(h) * -1.0);
   }
 }

@@ -32,6 +32,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "library/truss_batch_lanes.hpp"
 #include "library/worker_pool.hpp"
 #include "records/render.hpp"
 #include "tests/support/run_program.hpp"
@@ -183,7 +184,8 @@ bool same(const truss::Result& a, const truss::Result& b) {
             eq(a.equilibrium_residual, b.equilibrium_residual) && a.sound == b.sound;
   for (int j = 0; j < truss::ANGLES_COUNT; ++j) ok = ok && eq(a.angles[j], b.angles[j]);
   for (int i = 0; i < truss::BARS_COUNT; ++i)
-    ok = ok && eq(a.forces[i], b.forces[i]) && eq(a.radii[i], b.radii[i]) && eq(a.lengths[i], b.lengths[i]);
+    ok = ok && eq(a.forces[i], b.forces[i]) && eq(a.radii[i], b.radii[i]) && eq(a.lengths[i], b.lengths[i]) &&
+         eq(a.inner_radii[i], b.inner_radii[i]) && eq(a.bar_weights[i], b.bar_weights[i]);
   for (int n = 0; n < truss::NODES; ++n)
     ok = ok && eq(a.node_positions[n].x, b.node_positions[n].x) && eq(a.node_positions[n].y, b.node_positions[n].y);
   for (int k = 0; k < truss::OUTLINE_POINTS; ++k)
@@ -280,6 +282,68 @@ TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
     for (std::size_t i = 0; i < designs.size(); ++i)
       ASSERT_TRUE(same(results[i], beam::evaluate(designs[i]))) << "design " << i << ", threads " << threads;
   }
+}
+
+// The truss's lanes (the path the batch form is to take) evaluate the
+// forces of designs in the lanes of vector registers, the branches (the floors, the flat tip, the signs of the lever
+// arms) as selects of each lane: every lane must give the single form's
+// bits, guards and soundness included, whatever its neighbours hold. Shapes
+// well formed, flat, folded and on the chord, panel lengths, heights and
+// loads over many scales, any value now and then replaced by an edge of
+// single precision (zeros, subnormals, the largest float, infinities, NaNs
+// with payloads) or by random bits, in an odd number of designs so that the
+// last group is short.
+TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
+  static const float WILD[] = {0.0f,
+                               -0.0f,
+                               1.4e-45f,
+                               -1.4e-45f,
+                               1.1754942e-38f,
+                               3.4028235e38f,
+                               -3.4028235e38f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::bit_cast<float>(0x7fc00001u),
+                               std::bit_cast<float>(0xffc12345u),
+                               std::bit_cast<float>(0x7f800abcu),
+                               1e-20f,
+                               1e20f,
+                               1e-8f,
+                               5e-7f,
+                               -3.0f};
+  std::mt19937 rng(2025);
+  const auto uniform = [&](float low, float high) { return low + (high - low) * float(rng() % 100000) / 1e5f; };
+  std::vector<truss::Design> designs(20011);
+  for (truss::Design& d : designs) {
+    const unsigned shape = rng() % 4;
+    for (int k = 0; k < truss::DESIGN_NODES_COUNT; ++k) {
+      d.nodes[k] = {6.5f - float(k) + uniform(-0.7f, 0.7f), 0.3f + 0.12f * float(k) + uniform(-0.4f, 0.4f)};
+      if (shape == 1 && rng() % 3 == 0) d.nodes[k].y = rng() % 2 ? 0.0f : -d.nodes[k].y;
+      if (shape == 1 && rng() % 5 == 0) d.nodes[k].x = float(6 - k);
+    }
+    const float scale = std::pow(10.0f, uniform(-4.0f, 4.0f));
+    d.panel_length = uniform(0.1f, 4.0f) * (shape == 2 ? scale : 1.0f);
+    d.height = uniform(0.1f, 4.0f) * (shape == 3 ? scale : 1.0f);
+    for (float& load : d.loads) load = uniform(-20000.0f, 6000.0f) * (shape == 0 ? scale : 1.0f);
+    float* values[truss::DESIGN_VALUES];
+    int n = 0;
+    for (truss::Point& node : d.nodes) {
+      values[n++] = &node.x;
+      values[n++] = &node.y;
+    }
+    values[n++] = &d.panel_length;
+    values[n++] = &d.height;
+    for (float& load : d.loads) values[n++] = &load;
+    for (float* value : values) {
+      const unsigned roll = rng() % 40;
+      if (roll == 0) *value = WILD[rng() % std::size(WILD)];
+      if (roll == 1) *value = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    }
+  }
+  std::vector<truss::Result> results(designs.size());
+  truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
+  for (std::size_t i = 0; i < designs.size(); ++i)
+    ASSERT_TRUE(same(results[i], truss::evaluate(designs[i]))) << "design " << i;
 }
 
 TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
