@@ -21,6 +21,7 @@
 #include "library/batch.hpp"
 #include "library/evaluate_one.hpp"
 #include "library/fp_environment.hpp"
+#include "library/truss_outputs.hpp"
 #include "scalar/dual.hpp"
 #include "scalar/model_scalar.hpp"
 #include "truss/analysis_formulas.hpp"
@@ -277,17 +278,7 @@ Values refused() noexcept {
 // constants (zero partials).
 using Dual = structural::detail::Dual<VARIABLES>;
 
-// What smain_statik fills, over the dual numbers.
-struct Outputs {
-  Dual weight;
-  std::array<Dual, ANGLES_COUNT> angles;
-  Dual min_length, max_length;
-  std::array<Dual, BARS_COUNT> forces, radii, lengths, inner_radii, bar_weights;
-  std::array<BasicPoint<Dual>, NODES> node_positions;
-  std::array<BarKind, BARS_COUNT> kinds;
-  Dual reference_radius;
-  std::uint32_t guards;
-};
+using Outputs = detail::Outputs<Dual>;
 
 // derivatives() of settings already checked.
 Derivatives derivatives_one(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {

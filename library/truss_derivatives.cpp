@@ -7,6 +7,7 @@
 
 #include "library/batch.hpp"
 #include "library/fp_environment.hpp"
+#include "library/truss_outputs.hpp"
 #include "scalar/dual.hpp"
 #include "truss/analysis_formulas.hpp"
 #include "truss/statik.hpp"
@@ -26,17 +27,7 @@ using structural::detail::split;
 // The design value `index` of weight.inp's order.
 Dual value(double v, int index) { return structural::detail::variable<LANES>(v, index); }
 
-// What smain_statik fills, over dual numbers.
-struct Outputs {
-  Dual weight;
-  std::array<Dual, ANGLES_COUNT> angles;
-  Dual min_length, max_length;
-  std::array<Dual, BARS_COUNT> forces, radii, lengths, inner_radii, bar_weights;
-  std::array<BasicPoint<Dual>, NODES> node_positions;
-  std::array<BarKind, BARS_COUNT> kinds;
-  Dual reference_radius;
-  std::uint32_t guards;
-};
+using Outputs = detail::Outputs<Dual>;
 
 Derivatives derivatives_one(const DesignD& design) noexcept {
   BasicDesign<Dual> d;
