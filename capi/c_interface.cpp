@@ -122,6 +122,20 @@ STRUCTURAL_AT(structural_truss_problem_values, constraints, 8);
 STRUCTURAL_AT(structural_truss_problem_values, sound, 224);
 STRUCTURAL_AT(structural_truss_problem_values, guards, 228);
 
+STRUCTURAL_LAYOUT(structural_beam_problem_derivatives, 1936);
+STRUCTURAL_AT(structural_beam_problem_derivatives, objective, 0);
+STRUCTURAL_AT(structural_beam_problem_derivatives, constraints, 8);
+STRUCTURAL_AT(structural_beam_problem_derivatives, d_objective, 176);
+STRUCTURAL_AT(structural_beam_problem_derivatives, d_constraints, 256);
+
+STRUCTURAL_LAYOUT(structural_truss_problem_derivatives, 2920);
+STRUCTURAL_AT(structural_truss_problem_derivatives, objective, 0);
+STRUCTURAL_AT(structural_truss_problem_derivatives, constraints, 8);
+STRUCTURAL_AT(structural_truss_problem_derivatives, d_objective, 224);
+STRUCTURAL_AT(structural_truss_problem_derivatives, d_constraints, 320);
+STRUCTURAL_AT(structural_truss_problem_derivatives, guards, 2912);
+STRUCTURAL_AT(structural_truss_problem_derivatives, reserved, 2916);
+
 #undef STRUCTURAL_LAYOUT
 #undef STRUCTURAL_AT
 
@@ -239,6 +253,34 @@ void put(const truss::problem::Values& from, structural_truss_problem_values& to
   copy_array(to.constraints, from.constraints);
   to.sound = from.sound ? 1u : 0u;
   to.guards = from.guards;
+}
+
+void put(const beam::problem::Derivatives& from, structural_beam_problem_derivatives& to) noexcept {
+  to.objective = from.objective;
+  copy_array(to.constraints, from.constraints);
+  copy_array(to.d_objective, from.d_objective);
+  for (std::size_t i = 0; i < from.d_constraints.size(); ++i) copy_array(to.d_constraints[i], from.d_constraints[i]);
+}
+
+void put(const truss::problem::Derivatives& from, structural_truss_problem_derivatives& to) noexcept {
+  to.objective = from.objective;
+  copy_array(to.constraints, from.constraints);
+  copy_array(to.d_objective, from.d_objective);
+  for (std::size_t i = 0; i < from.d_constraints.size(); ++i) copy_array(to.d_constraints[i], from.d_constraints[i]);
+  to.guards = from.guards;
+  to.reserved = 0;
+}
+
+// A problem's sparsity pattern as 0 and 1.
+template <std::size_t V, std::size_t C>
+structural_status put_pattern(const std::array<bool, V>& objective,
+                              const std::array<std::array<bool, V>, C>& constraints, std::uint32_t* to_objective,
+                              std::uint32_t (*to_constraints)[V]) noexcept {
+  if (to_objective == nullptr || to_constraints == nullptr) return STRUCTURAL_NULL_POINTER;
+  for (std::size_t j = 0; j < V; ++j) to_objective[j] = objective[j] ? 1u : 0u;
+  for (std::size_t i = 0; i < C; ++i)
+    for (std::size_t j = 0; j < V; ++j) to_constraints[i][j] = constraints[i][j] ? 1u : 0u;
+  return STRUCTURAL_OK;
 }
 
 // The settings of the truss problem, or false when they are outside the
@@ -441,6 +483,29 @@ structural_status structural_beam_problem_evaluate_batch(const double* x, size_t
   });
 }
 
+structural_status structural_beam_problem_derivatives_of(const double x[],
+                                                         structural_beam_problem_derivatives* derivatives) {
+  if (x == nullptr || derivatives == nullptr) return STRUCTURAL_NULL_POINTER;
+  structural::detail::StandardFloatingPoint environment;  // the scaling too, as the values'
+  put(beam::problem::derivatives(std::span<const double, beam::problem::VARIABLES>(x, beam::problem::VARIABLES)),
+      *derivatives);
+  return STRUCTURAL_OK;
+}
+
+structural_status structural_beam_problem_derivatives_batch(const double* x, size_t x_count,
+                                                            structural_beam_problem_derivatives* derivatives,
+                                                            size_t count, uint32_t threads) {
+  constexpr std::size_t n = beam::problem::VARIABLES;
+  if (const structural_status s = check_batch(x, x_count, derivatives, count, n)) return s;
+  return in_slices("structural_beam_problem_derivatives_batch", count, threads, [=](std::size_t i) {
+    put(beam::problem::derivatives(std::span<const double, n>(x + i * n, n)), derivatives[i]);
+  });
+}
+
+structural_status structural_beam_problem_pattern(uint32_t objective[], uint32_t constraints[][10]) {
+  return put_pattern(beam::problem::OBJECTIVE_PATTERN, beam::problem::CONSTRAINT_PATTERN, objective, constraints);
+}
+
 // ---- The truss problem ----
 
 structural_status structural_truss_problem_default_settings(structural_truss_problem_settings* settings) {
@@ -501,6 +566,39 @@ structural_status structural_truss_problem_evaluate_batch(const structural_truss
   return in_slices("structural_truss_problem_evaluate_batch", value_count, threads, [&s, x, values](std::size_t i) {
     put(truss::problem::evaluate(s, std::span<const double, n>(x + i * n, n)), values[i]);
   });
+}
+
+structural_status structural_truss_problem_derivatives_of(const structural_truss_problem_settings* settings,
+                                                          const double x[],
+                                                          structural_truss_problem_derivatives* derivatives) {
+  if (settings == nullptr || x == nullptr || derivatives == nullptr) return STRUCTURAL_NULL_POINTER;
+  structural::detail::StandardFloatingPoint environment;
+  truss::problem::Settings s;
+  if (!library_settings(*settings, s)) return STRUCTURAL_BAD_SETTINGS;
+  constexpr std::size_t n = truss::problem::VARIABLES;
+  put(truss::problem::derivatives(s, std::span<const double, n>(x, n)), *derivatives);
+  return STRUCTURAL_OK;
+}
+
+structural_status structural_truss_problem_derivatives_batch(const structural_truss_problem_settings* settings,
+                                                             const double* x, size_t x_count,
+                                                             structural_truss_problem_derivatives* derivatives,
+                                                             size_t count, uint32_t threads) {
+  constexpr std::size_t n = truss::problem::VARIABLES;
+  if (settings == nullptr) return STRUCTURAL_NULL_POINTER;
+  if (const structural_status s = check_batch(x, x_count, derivatives, count, n)) return s;
+  truss::problem::Settings s;
+  {
+    structural::detail::StandardFloatingPoint environment;
+    if (!library_settings(*settings, s)) return STRUCTURAL_BAD_SETTINGS;
+  }
+  return in_slices("structural_truss_problem_derivatives_batch", count, threads, [&s, x, derivatives](std::size_t i) {
+    put(truss::problem::derivatives(s, std::span<const double, n>(x + i * n, n)), derivatives[i]);
+  });
+}
+
+structural_status structural_truss_problem_pattern(uint32_t objective[], uint32_t constraints[][12]) {
+  return put_pattern(truss::problem::OBJECTIVE_PATTERN, truss::problem::CONSTRAINT_PATTERN, objective, constraints);
 }
 
 }  // extern "C"

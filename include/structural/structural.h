@@ -272,6 +272,29 @@ STRUCTURAL_C_API structural_status structural_beam_problem_evaluate_batch(const 
                                                                           structural_beam_problem_values* values,
                                                                           size_t value_count, uint32_t threads);
 
+/* The values of a vector with their exact first derivatives by its 10
+ * variables, in double precision (the beam problem's Jacobian): d_objective[j]
+ * is d objective / d x[j], d_constraints[i][j] d constraints[i] / d x[j].
+ * 1936 bytes. */
+typedef struct structural_beam_problem_derivatives {
+  double objective;
+  double constraints[STRUCTURAL_BEAM_PROBLEM_CONSTRAINTS];
+  double d_objective[STRUCTURAL_BEAM_PROBLEM_VARIABLES];
+  double d_constraints[STRUCTURAL_BEAM_PROBLEM_CONSTRAINTS][STRUCTURAL_BEAM_PROBLEM_VARIABLES];
+} structural_beam_problem_derivatives;
+
+STRUCTURAL_C_API structural_status structural_beam_problem_derivatives_of(
+    const double x[STRUCTURAL_BEAM_PROBLEM_VARIABLES], structural_beam_problem_derivatives* derivatives);
+/* As the values' batch: x_count must be count * STRUCTURAL_BEAM_PROBLEM_VARIABLES. */
+STRUCTURAL_C_API structural_status structural_beam_problem_derivatives_batch(
+    const double* x, size_t x_count, structural_beam_problem_derivatives* derivatives, size_t count,
+    uint32_t threads);
+/* Which partials can be non-zero (1) and which are always 0 (0), for
+ * optimisers that take sparse Jacobians. */
+STRUCTURAL_C_API structural_status structural_beam_problem_pattern(
+    uint32_t objective[STRUCTURAL_BEAM_PROBLEM_VARIABLES],
+    uint32_t constraints[STRUCTURAL_BEAM_PROBLEM_CONSTRAINTS][STRUCTURAL_BEAM_PROBLEM_VARIABLES]);
+
 /* ---- The truss as an optimisation problem --------------------------------
  * Minimise the weight over x = the x and y factors of design nodes 1 to 6,
  * with the panel length, height and loads of the settings held fixed,
@@ -325,6 +348,27 @@ STRUCTURAL_C_API structural_status structural_truss_problem_evaluate(
 STRUCTURAL_C_API structural_status structural_truss_problem_evaluate_batch(
     const structural_truss_problem_settings* settings, const double* x, size_t x_count,
     structural_truss_problem_values* values, size_t value_count, uint32_t threads);
+
+/* The truss problem's values and exact Jacobian by its 12 variables, as the
+ * beam's; guards as in structural_truss_result. 2920 bytes. */
+typedef struct structural_truss_problem_derivatives {
+  double objective;
+  double constraints[STRUCTURAL_TRUSS_PROBLEM_CONSTRAINTS];
+  double d_objective[STRUCTURAL_TRUSS_PROBLEM_VARIABLES];
+  double d_constraints[STRUCTURAL_TRUSS_PROBLEM_CONSTRAINTS][STRUCTURAL_TRUSS_PROBLEM_VARIABLES];
+  uint32_t guards;
+  uint32_t reserved; /* 0 */
+} structural_truss_problem_derivatives;
+
+STRUCTURAL_C_API structural_status structural_truss_problem_derivatives_of(
+    const structural_truss_problem_settings* settings, const double x[STRUCTURAL_TRUSS_PROBLEM_VARIABLES],
+    structural_truss_problem_derivatives* derivatives);
+STRUCTURAL_C_API structural_status structural_truss_problem_derivatives_batch(
+    const structural_truss_problem_settings* settings, const double* x, size_t x_count,
+    structural_truss_problem_derivatives* derivatives, size_t count, uint32_t threads);
+STRUCTURAL_C_API structural_status structural_truss_problem_pattern(
+    uint32_t objective[STRUCTURAL_TRUSS_PROBLEM_VARIABLES],
+    uint32_t constraints[STRUCTURAL_TRUSS_PROBLEM_CONSTRAINTS][STRUCTURAL_TRUSS_PROBLEM_VARIABLES]);
 
 #ifdef __cplusplus
 }

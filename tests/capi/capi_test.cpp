@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -221,6 +222,72 @@ TEST(CInterface, ProblemsAreTheCppHeaders) {
   EXPECT_EQ(s.step_margin, d.step_margin);
   EXPECT_EQ(s.clearance_margin, d.clearance_margin);
   EXPECT_EQ(s.shape_margin, d.shape_margin);
+}
+
+// The problems' Jacobians through the C interface are the C++ API's, byte
+// for byte, in the single and the batch form, on vectors in and beyond the
+// box; their patterns are the C++ patterns; bad sizes and settings are
+// statuses.
+TEST(CInterface, ProblemJacobiansAreTheCppApis) {
+  namespace bp = beam::problem;
+  namespace tp = truss::problem;
+  constexpr std::size_t count = 300;
+  std::vector<double> xb(count * bp::VARIABLES), xt(count * tp::VARIABLES);
+  for (std::size_t i = 0; i < xb.size(); ++i) {
+    const std::size_t k = i % bp::VARIABLES;
+    xb[i] = bp::LOWER[k] + (bp::UPPER[k] - bp::LOWER[k]) * double((i * 7919) % 1000) / 900.0;
+  }
+  for (std::size_t i = 0; i < xt.size(); ++i) {
+    const std::size_t k = i % tp::VARIABLES;
+    xt[i] = tp::LOWER[k] + (tp::UPPER[k] - tp::LOWER[k]) * double((i * 104729) % 1000) / 900.0;
+  }
+  xt[5] = xt[7];  // coincident design nodes in the first vector
+  structural_truss_problem_settings settings;
+  ASSERT_EQ(structural_truss_problem_default_settings(&settings), STRUCTURAL_OK);
+  const tp::Settings cpp_settings;
+  std::vector<structural_beam_problem_derivatives> beam_batch(count);
+  std::vector<structural_truss_problem_derivatives> truss_batch(count);
+  ASSERT_EQ(structural_beam_problem_derivatives_batch(xb.data(), xb.size(), beam_batch.data(), count, 0),
+            STRUCTURAL_OK);
+  ASSERT_EQ(structural_truss_problem_derivatives_batch(&settings, xt.data(), xt.size(), truss_batch.data(), count, 3),
+            STRUCTURAL_OK);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bp::Derivatives b = bp::derivatives(std::span<const double, bp::VARIABLES>(&xb[i * bp::VARIABLES], bp::VARIABLES));
+    structural_beam_problem_derivatives c;
+    ASSERT_EQ(structural_beam_problem_derivatives_of(&xb[i * bp::VARIABLES], &c), STRUCTURAL_OK);
+    static_assert(sizeof c == sizeof b);
+    EXPECT_EQ(std::memcmp(&c, &b, sizeof c), 0) << i;
+    EXPECT_EQ(std::memcmp(&beam_batch[i], &b, sizeof c), 0) << i;
+    const tp::Derivatives t =
+        tp::derivatives(cpp_settings, std::span<const double, tp::VARIABLES>(&xt[i * tp::VARIABLES], tp::VARIABLES));
+    structural_truss_problem_derivatives d;
+    ASSERT_EQ(structural_truss_problem_derivatives_of(&settings, &xt[i * tp::VARIABLES], &d), STRUCTURAL_OK);
+    const std::size_t doubles = offsetof(structural_truss_problem_derivatives, guards);
+    EXPECT_EQ(std::memcmp(&d, &t, doubles), 0) << i;
+    EXPECT_EQ(d.guards, t.guards) << i;
+    EXPECT_EQ(std::memcmp(&truss_batch[i], &d, sizeof d), 0) << i;
+  }
+  std::uint32_t beam_objective[bp::VARIABLES], beam_constraints[beam::CONSTRAINTS][bp::VARIABLES];
+  std::uint32_t truss_objective[tp::VARIABLES], truss_constraints[tp::CONSTRAINTS][tp::VARIABLES];
+  ASSERT_EQ(structural_beam_problem_pattern(beam_objective, beam_constraints), STRUCTURAL_OK);
+  ASSERT_EQ(structural_truss_problem_pattern(truss_objective, truss_constraints), STRUCTURAL_OK);
+  for (std::size_t j = 0; j < bp::VARIABLES; ++j) {
+    EXPECT_EQ(beam_objective[j], bp::OBJECTIVE_PATTERN[j] ? 1u : 0u);
+    for (std::size_t i = 0; i < beam::CONSTRAINTS; ++i)
+      EXPECT_EQ(beam_constraints[i][j], bp::CONSTRAINT_PATTERN[i][j] ? 1u : 0u);
+  }
+  for (std::size_t j = 0; j < tp::VARIABLES; ++j) {
+    EXPECT_EQ(truss_objective[j], tp::OBJECTIVE_PATTERN[j] ? 1u : 0u);
+    for (std::size_t i = 0; i < tp::CONSTRAINTS; ++i)
+      EXPECT_EQ(truss_constraints[i][j], tp::CONSTRAINT_PATTERN[i][j] ? 1u : 0u);
+  }
+  EXPECT_EQ(structural_beam_problem_derivatives_batch(xb.data(), xb.size() - 1, beam_batch.data(), count, 1),
+            STRUCTURAL_SIZE_MISMATCH);
+  EXPECT_EQ(structural_beam_problem_pattern(nullptr, beam_constraints), STRUCTURAL_NULL_POINTER);
+  settings.min_length = 0;
+  EXPECT_EQ(structural_truss_problem_derivatives_of(&settings, xt.data(), &truss_batch[0]), STRUCTURAL_BAD_SETTINGS);
+  EXPECT_EQ(structural_truss_problem_derivatives_batch(&settings, xt.data(), xt.size(), truss_batch.data(), count, 1),
+            STRUCTURAL_BAD_SETTINGS);
 }
 
 // A batch gives the single form's bytes at one thread, at more threads than
