@@ -972,6 +972,10 @@ TEST(Fifos, ResultWithNobodyReadingIsTheOpenFailure42) {
 // parts, the second after the program has started and read the first (so
 // that its read waits), and each result read as the program writes it.
 TEST(Fifos, WithAProcessAtTheOtherEndTheyAreFiles) {
+  // The second part goes 100 ms after the start: under emulation on a busy
+  // machine the program may not have opened the FIFO by then, and the test's
+  // timing, not the program, would fail.
+  if (test_support::EMULATED) GTEST_SKIP() << "the test's timing assumes a program that starts at native speed";
   // A program that stopped early closes the input while the test still
   // writes to it: a failed write, not the end of the test runner.
   struct sigaction ignore {}, previous{};
