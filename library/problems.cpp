@@ -159,7 +159,12 @@ Design design_of(std::span<const double, VARIABLES> x) noexcept {
   return d;
 }
 
-Values evaluate(std::span<const double, VARIABLES> x) noexcept { return values_of(beam::evaluate(design_of(x))); }
+// The single forms round and scale in the library's floating-point
+// environment too, as the batches do inside theirs.
+Values evaluate(std::span<const double, VARIABLES> x) noexcept {
+  structural::detail::StandardFloatingPoint environment;
+  return values_of(beam::evaluate(design_of(x)));
+}
 
 void evaluate(std::span<const double> x, std::span<Values> values, unsigned threads) {
   const char* caller = "structural::beam::problem::evaluate";
@@ -170,6 +175,7 @@ void evaluate(std::span<const double> x, std::span<Values> values, unsigned thre
 }
 
 Derivatives derivatives(std::span<const double, VARIABLES> x) noexcept {
+  structural::detail::StandardFloatingPoint environment;
   return derivatives_of(beam::derivatives(design_d(x)));
 }
 
@@ -342,6 +348,7 @@ std::array<double, CONSTRAINTS> constraints(const Settings& settings, const Resu
 
 Values evaluate(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
   if (!check(settings).empty()) return refused();
+  structural::detail::StandardFloatingPoint environment;
   return values_of(settings, truss::evaluate(design_of(settings, x)));
 }
 

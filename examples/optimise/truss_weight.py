@@ -165,11 +165,15 @@ def main(argv: Optional[Sequence[str]] = None) -> tuple[dict[str, Any], list[dic
 
     import matplotlib.pyplot as plt
     figure, (top, bottom) = plt.subplots(2, 1, figsize=(10, 8), layout="constrained")
-    structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
-    top.set_title(f"example design: {float(example.weight):.3f} kg")
-    structural.plot.truss(best["nodes"], best["result"], ax=bottom, forces=True)
+    # Each title keeps the picture's verdict on soundness (its reasons when
+    # the design is not sound).
+    def state(picture):
+        return "sound" if not picture.reasons else "NOT SOUND: " + "; ".join(picture.reasons)
+    shown = structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
+    top.set_title(f"example design: {float(example.weight):.3f} kg, {state(shown)}")
+    shown = structural.plot.truss(best["nodes"], best["result"], ax=bottom, forces=True)
     bottom.set_title(f"best of {len(starts)} starts: {best['weight']:.3f} kg, "
-                     f"shortest bar at least {args.min_length} m")
+                     f"shortest bar at least {args.min_length} m, {state(shown)}")
     figure.savefig(args.picture, dpi=120)
     plt.close(figure)
     print(f"picture of the example and the best design: {args.picture}")

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,10 @@
 #include <structural/beam_problem.hpp>
 #include <structural/truss_problem.hpp>
 #include <vector>
+
+#if defined(__SSE2_MATH__) || defined(__SSE_MATH__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -509,6 +514,61 @@ TEST(ProblemDerivatives, BatchesGiveTheSingleFormsBits) {
   EXPECT_THROW(bp::derivatives(xb, short_of_one), std::invalid_argument);
   std::vector<tp::Derivatives> short_of_two(N - 1);
   EXPECT_THROW(tp::derivatives(settings, xt, short_of_two), std::invalid_argument);
+}
+
+// A caller that switched its floating-point environment (another rounding
+// mode; a program linked with -ffast-math flushes subnormals) gets the same
+// bits from a problem's single forms as from its batches, which evaluate in
+// the library's standard environment: the rounding of the variables to
+// single precision and the scaling of the values happen inside it too.
+TEST(ProblemEnvironment, CallersModesDoNotChangeTheSingleForms) {
+  constexpr std::size_t N = 50;
+  std::vector<double> xb, xt;
+  for (const auto& x : drawn(bp::LOWER, bp::UPPER, N, 29)) xb.insert(xb.end(), x.begin(), x.end());
+  for (const auto& x : drawn(tp::LOWER, tp::UPPER, N, 30)) xt.insert(xt.end(), x.begin(), x.end());
+  // Variables of the size of a subnormal float, which flushing zeroes.
+  for (std::size_t i = 0; i < N; i += 5) xb[i * bp::VARIABLES] = 1e-40 * double(i + 1);
+  const tp::Settings settings;
+  std::vector<bp::Values> vb(N);
+  std::vector<bp::Derivatives> db(N);
+  std::vector<tp::Values> vt(N);
+  std::vector<tp::Derivatives> dt(N);
+  bp::evaluate(xb, vb, 1);
+  bp::derivatives(xb, db, 1);
+  tp::evaluate(settings, xt, vt, 1);
+  tp::derivatives(settings, xt, dt, 1);
+  const auto same = [](const auto& a, const auto& b) {
+    return std::bit_cast<std::array<std::uint64_t, sizeof(a) / 8>>(a) ==
+           std::bit_cast<std::array<std::uint64_t, sizeof(b) / 8>>(b);
+  };
+  const auto check_all = [&](const char* modes) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const auto b = std::span<const double>(xb).subspan(i * bp::VARIABLES).first<bp::VARIABLES>();
+      const auto t = std::span<const double>(xt).subspan(i * tp::VARIABLES).first<tp::VARIABLES>();
+      const bp::Values bv = bp::evaluate(b);
+      const bp::Derivatives bd = bp::derivatives(b);
+      const tp::Values tv = tp::evaluate(settings, t);
+      const tp::Derivatives td = tp::derivatives(settings, t);
+      EXPECT_TRUE(bv.objective == vb[i].objective && same(bv.constraints, vb[i].constraints)) << modes << " beam " << i;
+      EXPECT_TRUE(same(bd.constraints, db[i].constraints) && same(bd.d_constraints, db[i].d_constraints))
+          << modes << " beam " << i;
+      EXPECT_TRUE(tv.objective == vt[i].objective && same(tv.constraints, vt[i].constraints)) << modes << " truss " << i;
+      EXPECT_TRUE(same(td.constraints, dt[i].constraints) && same(td.d_constraints, dt[i].d_constraints) &&
+                  same(td.d_objective, dt[i].d_objective))
+          << modes << " truss " << i;
+    }
+  };
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  check_all("rounding upward");
+  EXPECT_EQ(std::fegetround(), FE_UPWARD);
+  std::fesetround(FE_TONEAREST);
+#if defined(__SSE2_MATH__) || defined(__SSE_MATH__)
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8040u);  // flush to zero, denormals are zero
+  check_all("flushing subnormals");
+  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
+  _mm_setcsr(saved);
+#endif
 }
 
 // Coincident design nodes: the clearance of a bar without length and the
