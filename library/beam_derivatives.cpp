@@ -144,6 +144,7 @@ static_assert(sizeof(Derivatives) % 16 == 0 && sizeof(Derivatives) % sizeof(doub
 void stream_record(const Derivatives& from, Derivatives& to) noexcept {
   const double* source = reinterpret_cast<const double*>(&from);
   double* target = reinterpret_cast<double*>(&to);
+#pragma GCC unroll 121
   for (std::size_t i = 0; i < sizeof(Derivatives) / sizeof(double); i += 2)
     _mm_stream_pd(target + i, _mm_load_pd(source + i));
 }
