@@ -172,16 +172,24 @@ BENCHMARK(BM_TrussBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// state.range(1): designs, the first of the 10^5 (100: results that stay in
+// the caches; 10^5: 190 MB of results, streamed to memory).
 void BM_BeamDerivativesBatch(benchmark::State& state) {
   std::vector<structural::beam::DesignD> designs;
   for (const structural::beam::Design& d : beam_batch()) designs.push_back(d);
-  std::vector<structural::beam::Derivatives> results(BATCH);
+  designs.resize(static_cast<std::size_t>(state.range(1)));
+  std::vector<structural::beam::Derivatives> results(designs.size());
   for (auto _ : state) {
     structural::beam::derivatives(designs, results, static_cast<unsigned>(state.range(0)));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * BATCH));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
 }
-BENCHMARK(BM_BeamDerivativesBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BeamDerivativesBatch)
+    ->Args({1, BATCH})
+    ->Args({0, BATCH})
+    ->Args({1, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -449,15 +449,30 @@ TEST(TrussDerivatives, TubeRootAndItsSlopeAreTheLongDoubleRoots) {
 
 // ------------------------------------------------------------ batches
 
+// A batch small enough to stay in the caches, and one whose records (some
+// 6 MB) are streamed to memory, each record built in a local one that keeps
+// the design-independent members from one design to the next: every member
+// of every record is the single form's, after designs whose partials are
+// infinities and NaNs too.
 TEST(Batch, DerivativesSameBitsAsTheSingleFormAtEveryThreadCount) {
   std::mt19937 rng(17);
-  std::vector<beam::DesignD> beams = degenerate_beams();
-  for (int n = 0; n < 500; ++n) beams.push_back(random_beam(rng));
-  for (unsigned threads : THREAD_COUNTS) {
-    std::vector<beam::Derivatives> br(beams.size());
-    beam::derivatives(beams, br, threads);
-    for (std::size_t i = 0; i < beams.size(); ++i)
-      ASSERT_TRUE(same_record(br[i], beam::derivatives(beams[i]))) << "beam design " << i << ", threads " << threads;
+  std::vector<beam::DesignD> all = degenerate_beams();
+  for (int n = 0; n < 3200; ++n) {
+    beam::DesignD d = random_beam(rng);
+    if (n % 97 == 5) d.widths[n % beam::SEGMENTS] = 0.0;
+    if (n % 89 == 3) d.heights[n % beam::SEGMENTS] = NAN;
+    if (n % 83 == 1) d.heights[n % beam::SEGMENTS] = -INFINITY;
+    all.push_back(d);
+  }
+  for (std::size_t size : {std::size_t(505), all.size()}) {
+    const std::vector<beam::DesignD> beams(all.begin(), all.begin() + std::ptrdiff_t(size));
+    for (unsigned threads : THREAD_COUNTS) {
+      std::vector<beam::Derivatives> br(beams.size());
+      beam::derivatives(beams, br, threads);
+      for (std::size_t i = 0; i < beams.size(); ++i)
+        ASSERT_TRUE(same_record(br[i], beam::derivatives(beams[i])))
+            << "beam design " << i << " of " << size << ", threads " << threads;
+    }
   }
 }
 
