@@ -167,7 +167,7 @@ def main(argv: Optional[Sequence[str]] = None) -> tuple[dict[str, Any], list[dic
     figure, (top, bottom) = plt.subplots(2, 1, figsize=(10, 8), layout="constrained")
     # Each title keeps the picture's verdict on soundness (its reasons when
     # the design is not sound).
-    def state(picture):
+    def state(picture: structural.plot.TrussPicture) -> str:
         return "sound" if not picture.reasons else "NOT SOUND: " + "; ".join(picture.reasons)
     shown = structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
     top.set_title(f"example design: {float(example.weight):.3f} kg, {state(shown)}")
