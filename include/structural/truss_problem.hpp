@@ -156,8 +156,9 @@ void evaluate(const Settings& settings, std::span<const double> x, std::span<Val
 // d_objective[j], d_constraints[i][j] their partials by variable j (where
 // the model is not differentiable, those of the branch it takes, as
 // truss::derivatives). Entries outside OBJECTIVE_PATTERN and
-// CONSTRAINT_PATTERN are zero. guards: the Guard flags that acted in the
-// double-precision model.
+// CONSTRAINT_PATTERN are zero at a vector of finite values; a NaN or
+// infinite variable may make them NaN, as it makes the values. guards: the
+// Guard flags that acted in the double-precision model.
 struct Derivatives {
   double objective;
   std::array<double, CONSTRAINTS> constraints;
