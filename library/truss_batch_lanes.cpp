@@ -17,10 +17,6 @@
 #include "truss/analysis_formulas.hpp"
 #include "truss/plot_path.hpp"
 
-// The tubes' vectors of four doubles (truss/tube_iteration.hpp) pass
-// between the inlined functions of this file alone.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace structural::truss::detail {
 
 // A pack's guards: one flag word per lane.

@@ -271,7 +271,7 @@ void sizing_passes(Analysis<T>& a, Out& result) {
   if constexpr (std::is_same_v<T, float>) {
     size_bars(a.force_table, a.LENGTHS, sizes);
   } else if constexpr (in_lanes<T>) {
-    size_bars_in_lanes<tubes::LANES_TUBES, T>(a.force_table, a.LENGTHS, sizes);
+    size_bars_in_lanes<tubes::BATCH_PAIRS, T>(a.force_table, a.LENGTHS, sizes);
   } else {
     for (int b = 0; b < BARS_COUNT; ++b) sizes[b] = size_one_bar(a.force_table[b], a.LENGTHS[b]);
   }

@@ -10,8 +10,8 @@ namespace structural::truss::detail {
 
 namespace {
 
-// The tubes' iteration two at a time (truss/tube_iteration.hpp).
-using Lanes = tubes::Doubles<2>;
+// The tubes' iteration one pair at a time (truss/tube_iteration.hpp).
+using tubes::Lanes;
 
 // size_bar for each of the bars (at most BARS_COUNT): every bar's checks
 // first; a bar whose buckling check asks for a tube waits for its tube
@@ -54,12 +54,13 @@ void tube_radii_for_buckling(std::span<const float> g, std::span<float> radii, s
   for (std::size_t i = 0; i < n; i += 2) {
     // An odd last tube fills both lanes.
     const std::size_t j = (i + 1 < n) ? i + 1 : i;
-    Lanes a;
+    const Lanes pair[1] = {Lanes{g[i], g[j]}};
+    Lanes a[1];
     int lanes;
-    tubes::radii_in_lanes<2>(Lanes{g[i], g[j]}, a, lanes);
-    radii[i] = static_cast<float>(a[0]);
+    tubes::radii_in_pairs<1>(pair, a, lanes);
+    radii[i] = static_cast<float>(a[0][0]);
     settled[i] = (lanes & 1) != 0;
-    radii[j] = static_cast<float>(a[1]);
+    radii[j] = static_cast<float>(a[0][1]);
     settled[j] = (lanes & 2) != 0;
   }
 }

@@ -3,10 +3,10 @@
 // each lane: each lane makes exactly the double-precision operations of one
 // tube on its own, in the same order, so that SSE2 on x86 and Advanced SIMD
 // on aarch64 take two tubes in one instruction. The float instance of the
-// sizing (bar_sizing.cpp) takes its tubes two at a time; the library's
-// batch takes the tubes of several designs four at a time, two independent
-// pairs whose divisions overlap. Elsewhere the compiler makes the same
-// operations one lane at a time.
+// sizing (bar_sizing.cpp) takes its tubes one pair at a time; the library's
+// batch takes the tubes of several designs four pairs at a time, side by
+// side, so that their divisions overlap. Elsewhere the compiler makes the
+// same operations one lane at a time.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,81 +19,39 @@
 
 #include "truss/bar_sizing_formulas.hpp"
 
-// Vectors of four and eight doubles are passed and returned by value here,
-// between functions that are all inlined: the note that their ABI differs
-// without AVX concerns calls between objects, of which there are none.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace structural::truss::detail::tubes {
 
-// TUBES doubles and TUBES floats.
-template <int TUBES>
-struct Vectors;
-template <>
-struct Vectors<2> {
-  using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
-  using Floats = float __attribute__((vector_size(2 * sizeof(float))));
-};
-template <>
-struct Vectors<4> {
-  using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
-  using Floats = float __attribute__((vector_size(4 * sizeof(float))));
-};
-template <>
-struct Vectors<8> {
-  using Doubles = double __attribute__((vector_size(8 * sizeof(double))));
-  using Floats = float __attribute__((vector_size(8 * sizeof(float))));
-};
+// Two doubles, one tube in each lane, and a mask of all ones where true.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using LaneFloats = float __attribute__((vector_size(2 * sizeof(float))));
+using LaneMask = decltype(Lanes{} < Lanes{});
 
-// The tubes the batch takes at once: two pairs, whose iterations overlap.
-inline constexpr int LANES_TUBES = 4;
-
-template <int TUBES>
-using Doubles = typename Vectors<TUBES>::Doubles;
-template <int TUBES>
-using Mask = decltype(Doubles<TUBES>{} < Doubles<TUBES>{});  // all ones where true
+// The pairs the batch takes at once: four, whose iterations overlap (each
+// pair's steps wait on its divisions; the other pair's fill the wait).
+inline constexpr int BATCH_PAIRS = 4;
 
 // Each lane rounded to the single precision it is stored in, and back.
 // __builtin_convertvector makes the same two conversions everywhere; the
-// x86 and aarch64 forms of a pair spare the compiler's moves between them.
-template <int TUBES>
-inline Doubles<TUBES> stored(Doubles<TUBES> x) {
+// x86 and aarch64 forms spare the compiler's moves between them.
+inline Lanes stored(Lanes x) {
 #if defined(__SSE2__)
-  if constexpr (TUBES == 2) return _mm_cvtps_pd(_mm_cvtpd_ps(x));
+  return _mm_cvtps_pd(_mm_cvtpd_ps(x));
 #elif defined(__aarch64__)
-  if constexpr (TUBES == 2) return vcvt_f64_f32(vcvt_f32_f64(x));
+  return vcvt_f64_f32(vcvt_f32_f64(x));
+#else
+  return __builtin_convertvector(__builtin_convertvector(x, LaneFloats), Lanes);
 #endif
-  return __builtin_convertvector(__builtin_convertvector(x, typename Vectors<TUBES>::Floats), Doubles<TUBES>);
 }
 
 // Bit l set where lane l of the mask is: the lanes' flags as one small
 // integer.
-template <int TUBES>
-inline int lane_bits(Mask<TUBES> m) {
+inline int lane_bits(LaneMask m) {
 #if defined(__SSE2__)
-  if constexpr (TUBES == 2) {
-    return _mm_movemask_pd(reinterpret_cast<__m128d>(m));
-  } else {
-    int bits = 0;
-    for (int h = 0; h < TUBES; h += 2) {
-      const Mask<2> half = {m[h], m[h + 1]};
-      bits |= _mm_movemask_pd(reinterpret_cast<__m128d>(half)) << h;
-    }
-    return bits;
-  }
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m));
 #else
-  if constexpr (TUBES == 2) {
-    return int(m[0] & 1) | int(m[1] & 2);
-  } else {
-    int bits = 0;
-    for (int l = 0; l < TUBES; ++l) bits |= int(m[l] & 1) << l;
-    return bits;
-  }
+  return int(m[0] & 1) | int(m[1] & 2);
 #endif
 }
-template <int TUBES>
-inline constexpr int ALL_LANES = (1 << TUBES) - 1;
 
 using sizing::MAX_UPDATES;
 using sizing::T;
@@ -115,20 +73,20 @@ inline constexpr float START_SLOPE =
 // The step of each lane that has not settled, +0 in a settled lane: a - +0
 // is a for every radius (-0, infinities and NaNs too), so a settled lane
 // keeps its radius through the other lanes' updates.
-template <int TUBES>
-inline Doubles<TUBES> unless_settled(Mask<TUBES> settled, Doubles<TUBES> step) {
-  return reinterpret_cast<Doubles<TUBES>>(~settled & reinterpret_cast<Mask<TUBES>>(step));
+inline Lanes unless_settled(LaneMask settled, Lanes step) {
+  return reinterpret_cast<Lanes>(~settled & reinterpret_cast<LaneMask>(step));
 }
 
 // Inner radius a of a tube with (a + t)^4 - a^4 = g, by Newton's method from
-// a = 0.2, for the tubes in the lanes of g. The outer and inner powers are
-// kept in double so the difference of two nearly equal fourth powers keeps
-// its digits; the residual and slope are stored. The test is signed: from
-// the start above the root the residual falls towards 0 from above. A lane
-// whose residual is below the tolerance keeps its radius while the other
-// lanes go on (its residual, made again from the same radius, stays below);
-// without convergence the 25th update is used. settled_lanes_out gets bit l
-// set where lane l settled (lane_bits).
+// a = 0.2, for the tubes in the lanes of PAIRS pairs g[k], made side by
+// side. The outer and inner powers are kept in double so the difference of
+// two nearly equal fourth powers keeps its digits; the residual and slope
+// are stored. The test is signed: from the start above the root the
+// residual falls towards 0 from above. A lane whose residual is below the
+// tolerance keeps its radius while the other lanes go on (its residual,
+// made again from the same radius, stays below); without convergence the
+// 25th update is used. settled_lanes_out gets bit 2k + l set where lane l
+// of pair k settled (lane_bits).
 //
 // The slope (a + t)^3 * 4 - a^3 * 4 is formed as ((a + t)^3 - a^3) * 4, one
 // multiplication less and the same value: scaling by 4 is exact and commutes
@@ -137,44 +95,62 @@ inline Doubles<TUBES> unless_settled(Mask<TUBES> settled, Doubles<TUBES> step) {
 // between 2^-447 and 2^385 in magnitude, or are zero, infinite or NaN, so
 // their difference is exact zero or at least 2^-499, far from the subnormal
 // and overflow ranges of double; infinities and NaNs give NaN in both forms.
-template <int TUBES>
-inline void radii_in_lanes(const Doubles<TUBES>& g, Doubles<TUBES>& radii, int& settled_lanes_out) {
-  using V = Doubles<TUBES>;
-  V a = V{} + START;
-  const V first_residual = stored<TUBES>(START_POWERS - g);
-  Mask<TUBES> settled = first_residual < double(TOLERANCE);
-  int settled_lanes = lane_bits<TUBES>(settled);
-  if (settled_lanes != ALL_LANES<TUBES>) {
-    a = stored<TUBES>(START - unless_settled<TUBES>(settled, first_residual / double(START_SLOPE)));
+template <int PAIRS>
+inline void radii_in_pairs(const Lanes (&g)[PAIRS], Lanes (&radii)[PAIRS], int& settled_lanes_out) {
+  constexpr int ALL = (1 << (2 * PAIRS)) - 1;
+  Lanes a[PAIRS];
+  Lanes first_residual[PAIRS];
+  LaneMask settled[PAIRS];
+  int settled_lanes = 0;
+  for (int k = 0; k < PAIRS; ++k) {
+    a[k] = Lanes{START, START};
+    first_residual[k] = stored(START_POWERS - g[k]);
+    settled[k] = first_residual[k] < double(TOLERANCE);
+    settled_lanes |= lane_bits(settled[k]) << (2 * k);
+  }
+  if (settled_lanes != ALL) {
+    for (int k = 0; k < PAIRS; ++k)
+      a[k] = stored(START - unless_settled(settled[k], first_residual[k] / double(START_SLOPE)));
     for (int update = 1; update < MAX_UPDATES; ++update) {
-      const V m = a + double(T);
-      const V m2 = m * m;
-      const V a2 = a * a;
-      const V residual = stored<TUBES>(((m2 * m2) - (a2 * a2)) - g);
-      settled = residual < double(TOLERANCE);
-      settled_lanes = lane_bits<TUBES>(settled);
-      if (settled_lanes == ALL_LANES<TUBES>) break;
-      const V d = stored<TUBES>(((m * m2) - (a * a2)) * 4.0);
-      a = stored<TUBES>(a - unless_settled<TUBES>(settled, residual / d));
+      Lanes m[PAIRS], m2[PAIRS], a2[PAIRS], residual[PAIRS];
+      settled_lanes = 0;
+      for (int k = 0; k < PAIRS; ++k) {
+        m[k] = a[k] + double(T);
+        m2[k] = m[k] * m[k];
+        a2[k] = a[k] * a[k];
+        residual[k] = stored(((m2[k] * m2[k]) - (a2[k] * a2[k])) - g[k]);
+        settled[k] = residual[k] < double(TOLERANCE);
+        settled_lanes |= lane_bits(settled[k]) << (2 * k);
+      }
+      if (settled_lanes == ALL) break;
+      for (int k = 0; k < PAIRS; ++k) {
+        const Lanes d = stored(((m[k] * m2[k]) - (a[k] * a2[k])) * 4.0);
+        a[k] = stored(a[k] - unless_settled(settled[k], residual[k] / d));
+      }
     }
   }
-  radii = a;
+  for (int k = 0; k < PAIRS; ++k) radii[k] = a[k];
   settled_lanes_out = settled_lanes;
 }
 
 // For each g[i] of n, the inner radius radii[i] and whether it settled,
-// TUBES tubes at a time; a short last group repeats its last tube in the
+// 2 PAIRS tubes at a time; a short last group repeats its last tube in the
 // lanes it leaves. Each tube gets the radius it would get on its own.
-template <int TUBES>
+template <int PAIRS>
 inline void radii_for_buckling(const float* g, std::size_t n, float* radii, bool* settled) {
+  constexpr std::size_t TUBES = 2 * PAIRS;
   for (std::size_t i = 0; i < n; i += TUBES) {
-    Doubles<TUBES> lanes_g;
-    for (int l = 0; l < TUBES; ++l) lanes_g[l] = g[i + l < n ? i + l : n - 1];
-    Doubles<TUBES> a;
+    Lanes lanes_g[PAIRS];
+    for (std::size_t k = 0; k < PAIRS; ++k) {
+      const std::size_t first = i + 2 * k < n ? i + 2 * k : n - 1;
+      const std::size_t second = i + 2 * k + 1 < n ? i + 2 * k + 1 : n - 1;
+      lanes_g[k] = Lanes{g[first], g[second]};
+    }
+    Lanes a[PAIRS];
     int lanes;
-    radii_in_lanes<TUBES>(lanes_g, a, lanes);
-    for (int l = 0; l < TUBES && i + l < n; ++l) {
-      radii[i + l] = static_cast<float>(a[l]);
+    radii_in_pairs<PAIRS>(lanes_g, a, lanes);
+    for (std::size_t l = 0; l < TUBES && i + l < n; ++l) {
+      radii[i + l] = static_cast<float>(a[l / 2][l % 2]);
       settled[i + l] = ((lanes >> l) & 1) != 0;
     }
   }
@@ -182,18 +158,17 @@ inline void radii_for_buckling(const float* g, std::size_t n, float* radii, bool
 
 }  // namespace structural::truss::detail::tubes
 
-#pragma GCC diagnostic pop
-
 namespace structural::truss::detail {
 
 // size_bar for every bar of several designs at once, one design in each
 // lane of a pack of float lanes (library/pack.hpp), the branches as selects
 // of each lane: every bar's checks first, in lanes; then the tubes that the
-// buckling checks ask for, of every bar and lane, TUBES at a time (the
-// iteration of each tube is its own, whatever its neighbours); then the
+// buckling checks ask for, of every bar and lane (the
+// iteration of each tube is its own, whatever its neighbours), 2 PAIRS at a
+// time; then the
 // governing size of each bar, in lanes. Each lane gets the sizes size_bars
 // gives its design.
-template <int TUBES, class Scalar>
+template <int PAIRS, class Scalar>
 void size_bars_in_lanes(std::span<const Scalar, BARS_COUNT> FORCES, std::span<const Scalar, BARS_COUNT> LENGTHS,
                         std::span<BasicBarSize<Scalar>, BARS_COUNT> sizes) {
   static_assert(in_lanes<Scalar>);
@@ -223,7 +198,7 @@ void size_bars_in_lanes(std::span<const Scalar, BARS_COUNT> FORCES, std::span<co
   }
   float radii[BARS_COUNT * LANES];
   bool settled[BARS_COUNT * LANES];
-  tubes::radii_for_buckling<TUBES>(tube_g, tubes, radii, settled);
+  tubes::radii_for_buckling<PAIRS>(tube_g, tubes, radii, settled);
   Scalar tube_radius[BARS_COUNT];
   Mask tube_settled[BARS_COUNT];
   for (int b = 0; b < BARS_COUNT; ++b) {
