@@ -10,7 +10,7 @@ namespace structural::truss {
 
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
   structural::detail::check_sizes("structural::truss::evaluate", designs.size(), results.size());
-  structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{1500.0},
+  structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{1100.0},
                                      [&](std::size_t begin, std::size_t end) {
                                        detail::evaluate_in_lanes(designs.data(), results.data(), begin, end);
                                      });
