@@ -7,7 +7,6 @@
 // from its lane, and its outline.
 #include "library/truss_batch_lanes.hpp"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,22 +23,6 @@ template <>
 struct guard_flags<structural::detail::pack::FloatPack> {
   using type = structural::detail::pack::Flags;
 };
-
-// Whether any value of a result is a NaN: its float members, every one
-// (all but the guards, kinds and soundness), tested by their bits.
-static bool holds_nan(const Result& r) {
-  const auto nan_in = [](const float* x, std::size_t n) {
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < n; ++k) any |= (std::bit_cast<std::uint32_t>(x[k]) & 0x7fffffffu) > 0x7f800000u;
-    return any != 0;
-  };
-  static_assert(offsetof(Result, guards) - offsetof(Result, weight) ==
-                sizeof(float) * (1 + ANGLES_COUNT + 2 + 3 * BARS_COUNT + 2 * NODES + 2 * OUTLINE_POINTS));
-  static_assert(offsetof(Result, equilibrium_residual) - offsetof(Result, reference_radius) ==
-                sizeof(float) * (1 + 2 * BARS_COUNT));
-  return nan_in(&r.weight, 1 + ANGLES_COUNT + 2 + 3 * BARS_COUNT + 2 * NODES + 2 * OUTLINE_POINTS) ||
-         nan_in(&r.reference_radius, 1 + 2 * BARS_COUNT);
-}
 
 // What the sizing, the angles and the length extremes make of the designs
 // in the lanes: the members of Result they fill, each over the pack, and
@@ -122,6 +105,18 @@ struct LaneSizing {
         x, y, [&](int b) { return a.force_table[b]; }, [&](int m) { return design.loads[m]; }, a.guards,
         sized.weight);
 
+    // Whether a lane's result holds a NaN: any of its float members but the
+    // outline, which holds the design's nodes and fixed points alone.
+    FloatMask result_nan = nan_lanes(sized.weight) | nan_lanes(sized.reference_radius) |
+                           nan_lanes(sized.min_length) | nan_lanes(sized.max_length);
+    for (const FloatPack& angle : sized.angles) result_nan |= nan_lanes(angle);
+    for (int b = 0; b < BARS_COUNT; ++b) {
+      result_nan |= nan_lanes(a.force_table[b]) | nan_lanes(sized.radii[b]) | nan_lanes(lengths[b]) |
+                    nan_lanes(sized.inner_radii[b]) | nan_lanes(sized.bar_weights[b]);
+    }
+    for (int n = 0; n < NODES; ++n) result_nan |= nan_lanes(STATIK.NODE_X[n]) | nan_lanes(STATIK.NODE_Y[n]);
+    nan |= result_nan;
+
     for (int l = 0; l < LANES; ++l) {
       const Design& one = designs[i + l];
       Result& r = results[i + l];
@@ -145,10 +140,6 @@ struct LaneSizing {
       fill_plot_points(one.nodes, r.outline);
       r.guards = a.guards[l];
       r.reference_radius = sized.reference_radius.v[l];
-      if (holds_nan(r)) {
-        r = evaluate_one(one);
-        continue;
-      }
       r.equilibrium_residual = soundness_of.equilibrium_residual.v[l];
       r.sound = soundness_of.sound[l] != 0;
     }
