@@ -294,7 +294,7 @@ TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
 // loads over many scales, any value now and then replaced by an edge of
 // single precision (zeros, subnormals, the largest float, infinities, NaNs
 // with payloads) or by random bits, in an odd number of designs so that the
-// last group is short.
+// last group is short. Every guard must act in some of them.
 TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
   static const float WILD[] = {0.0f,
                                -0.0f,
@@ -344,8 +344,21 @@ TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
   }
   std::vector<truss::Result> results(designs.size());
   truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
-  for (std::size_t i = 0; i < designs.size(); ++i)
-    ASSERT_TRUE(same(results[i], truss::evaluate(designs[i]))) << "design " << i;
+  std::uint32_t guards = 0;
+  int sound = 0, nan = 0;
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    const truss::Result expected = truss::evaluate(designs[i]);
+    ASSERT_TRUE(same(results[i], expected)) << "design " << i;
+    guards |= expected.guards;
+    sound += expected.sound;
+    nan += expected.weight != expected.weight;
+  }
+  // Every branch of the analysis and the sizing acted in some lane, beside
+  // lanes where it did not; sound results, unsound ones and NaN weights too.
+  EXPECT_EQ(guards, truss::ALL_GUARDS);
+  EXPECT_GT(sound, 0);
+  EXPECT_LT(sound, int(designs.size()));
+  EXPECT_GT(nan, 0);
 }
 
 truss::Design example_truss();
