@@ -264,7 +264,9 @@ void wall_post_force(Analysis<T>& a) {
 // pass's reference: the same values as sizing it twice. Pass 1 looks only at
 // the radius (its weights are never used), pass 2 at both, and notes each
 // bar's kind, inner radius (0 for a rod) and weight. The float instance sizes
-// its tubes two at a time (size_bars), the others one bar at a time.
+// its tubes two at a time (size_bars), a pack of lanes the tubes of all its
+// lanes and bars together (size_bars_in_lanes; its result notes each bar's
+// kind as the mask of its rods, `rods`), the others one bar at a time.
 template <class T, class Out>
 void sizing_passes(Analysis<T>& a, Out& result) {
   BasicBarSize<T> sizes[BARS_COUNT];

@@ -1,7 +1,9 @@
 #pragma once
 // The bar sizing's formulas over the scalar type Scalar
-// (scalar/model_scalar.hpp). The float instance of the tubes' buckling
-// iteration is the two-lane Newton iteration of bar_sizing.cpp; the other
+// (scalar/model_scalar.hpp), and over a pack of float lanes, whose branches
+// are selects of each lane. The float instance of the tubes' buckling
+// iteration is the Newton iteration in pairs of doubles of
+// truss/tube_iteration.hpp (a pack's tubes take it too); the double and dual
 // instances solve the same equation to double precision, and a dual number
 // takes the root's derivative from the equation itself (the implicit
 // function theorem), not from the iterations.
@@ -187,7 +189,8 @@ inline Scalar tube_inner_radius(const Scalar& g, bool& settled) {
 }
 
 // size_bar over Scalar, one bar at a time (the float instance sizes its
-// tubes two at a time in bar_sizing.cpp, with the same result).
+// tubes two at a time in bar_sizing.cpp, a pack of lanes all its tubes
+// together in truss/tube_iteration.hpp, with the same result).
 template <class Scalar>
 inline BasicBarSize<Scalar> size_one_bar(const Scalar& F, const Scalar& L) {
   if (F < 0.0f) return {true, tension_radius(F), true};
