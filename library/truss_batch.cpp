@@ -1,15 +1,19 @@
-// The truss model's batch form: every design through the single form's
-// evaluation, the batch shared out among the threads in chunks.
+// The truss model's batch form: the designs in groups of several, one per
+// lane of a vector register, through the model's own template (every lane
+// the single form's bits), the batch shared out among the threads in chunks.
 #include <structural/truss.hpp>
 
 #include "library/batch.hpp"
-#include "library/evaluate_one.hpp"
+#include "library/truss_batch_lanes.hpp"
 
 namespace structural::truss {
 
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
-  structural::detail::evaluate_batch("structural::truss::evaluate", designs, results, threads,
-                                      structural::detail::ItemCost{1500.0}, detail::evaluate_one);
+  structural::detail::check_sizes("structural::truss::evaluate", designs.size(), results.size());
+  structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{1100.0},
+                                     [&](std::size_t begin, std::size_t end) {
+                                       detail::evaluate_in_lanes(designs.data(), results.data(), begin, end);
+                                     });
 }
 
 }  // namespace structural::truss

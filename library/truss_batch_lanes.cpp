@@ -1,16 +1,17 @@
 // The truss's designs in groups of LANES, one design per lane of a
-// FloatPack: the forces through the model's one template
-// (truss/analysis_formulas.hpp, its branches as selects of each lane), then
-// for each design the sizing, angles, outline and soundness of the float
-// instance on that lane's forces and lengths.
+// FloatPack: the whole model through its one template
+// (truss/analysis_formulas.hpp, its branches as selects of each lane): the
+// forces, the sizing (the tubes' iterations of every lane and bar together,
+// truss/tube_iteration.hpp), the angles (each lane's arc tangent the scalar
+// call), the length extremes and the soundness; then each design's result
+// from its lane, and its outline.
 #include "library/truss_batch_lanes.hpp"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "library/evaluate_one.hpp"
-#include "library/pack.hpp"
+#include "library/pack_math.hpp"
 #include "library/truss_soundness.hpp"
 #include "truss/analysis_formulas.hpp"
 #include "truss/plot_path.hpp"
@@ -23,21 +24,20 @@ struct guard_flags<structural::detail::pack::FloatPack> {
   using type = structural::detail::pack::Flags;
 };
 
-// Whether any value of a result is a NaN: its float members, every one
-// (all but the guards, kinds and soundness), tested by their bits.
-static bool holds_nan(const Result& r) {
-  const auto nan_in = [](const float* x, std::size_t n) {
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < n; ++k) any |= (std::bit_cast<std::uint32_t>(x[k]) & 0x7fffffffu) > 0x7f800000u;
-    return any != 0;
-  };
-  static_assert(offsetof(Result, guards) - offsetof(Result, weight) ==
-                sizeof(float) * (1 + ANGLES_COUNT + 2 + 3 * BARS_COUNT + 2 * NODES + 2 * OUTLINE_POINTS));
-  static_assert(offsetof(Result, equilibrium_residual) - offsetof(Result, reference_radius) ==
-                sizeof(float) * (1 + 2 * BARS_COUNT));
-  return nan_in(&r.weight, 1 + ANGLES_COUNT + 2 + 3 * BARS_COUNT + 2 * NODES + 2 * OUTLINE_POINTS) ||
-         nan_in(&r.reference_radius, 1 + 2 * BARS_COUNT);
-}
+// What the sizing, the angles and the length extremes make of the designs
+// in the lanes: the members of Result they fill, each over the pack, and
+// the mask of each bar's rods for its kind.
+struct LaneSizing {
+  structural::detail::pack::FloatPack radii[BARS_COUNT];
+  structural::detail::pack::FloatPack inner_radii[BARS_COUNT];
+  structural::detail::pack::FloatPack bar_weights[BARS_COUNT];
+  structural::detail::pack::FloatMask rods[BARS_COUNT];
+  structural::detail::pack::FloatPack weight;
+  structural::detail::pack::FloatPack reference_radius;
+  std::array<structural::detail::pack::FloatPack, ANGLES_COUNT> angles;
+  structural::detail::pack::FloatPack min_length;
+  structural::detail::pack::FloatPack max_length;
+};
 
 // Designs [begin, end) into results, LANES at a time. Where two NaNs meet in
 // an operation the one the result carries depends on the operand order the
@@ -94,6 +94,29 @@ static bool holds_nan(const Result& r) {
       wall_post_force(a);
     }
 
+    // The rest of smain_statik, in its order, and the soundness.
+    LaneSizing sized;
+    analysis::sizing_passes(a, sized);
+    analysis::bar_angles(a, sized.angles);
+    analysis::length_extremes(a, sized.min_length, sized.max_length);
+    const auto x = [&](int n) { return d(STATIK.NODE_X[n - 1]); };
+    const auto y = [&](int n) { return d(STATIK.NODE_Y[n - 1]); };
+    const Soundness<FloatPack> soundness_of = soundness<FloatPack>(
+        x, y, [&](int b) { return a.force_table[b]; }, [&](int m) { return design.loads[m]; }, a.guards,
+        sized.weight);
+
+    // Whether a lane's result holds a NaN: any of its float members but the
+    // outline, which holds the design's nodes and fixed points alone.
+    FloatMask result_nan = nan_lanes(sized.weight) | nan_lanes(sized.reference_radius) |
+                           nan_lanes(sized.min_length) | nan_lanes(sized.max_length);
+    for (const FloatPack& angle : sized.angles) result_nan |= nan_lanes(angle);
+    for (int b = 0; b < BARS_COUNT; ++b) {
+      result_nan |= nan_lanes(a.force_table[b]) | nan_lanes(sized.radii[b]) | nan_lanes(lengths[b]) |
+                    nan_lanes(sized.inner_radii[b]) | nan_lanes(sized.bar_weights[b]);
+    }
+    for (int n = 0; n < NODES; ++n) result_nan |= nan_lanes(STATIK.NODE_X[n]) | nan_lanes(STATIK.NODE_Y[n]);
+    nan |= result_nan;
+
     for (int l = 0; l < LANES; ++l) {
       const Design& one = designs[i + l];
       Result& r = results[i + l];
@@ -101,29 +124,24 @@ static bool holds_nan(const Result& r) {
         r = evaluate_one(one);
         continue;
       }
-      StatikBlock block;
-      for (int n = 0; n < NODES; ++n) {
-        block.NODE_X[n] = STATIK.NODE_X[n].v[l];
-        block.NODE_Y[n] = STATIK.NODE_Y[n].v[l];
+      r.weight = sized.weight.v[l];
+      for (int j = 0; j < ANGLES_COUNT; ++j) r.angles[j] = sized.angles[j].v[l];
+      r.min_length = sized.min_length.v[l];
+      r.max_length = sized.max_length.v[l];
+      for (int b = 0; b < BARS_COUNT; ++b) {
+        r.forces[b] = a.force_table[b].v[l];
+        r.radii[b] = sized.radii[b].v[l];
+        r.lengths[b] = lengths[b].v[l];
+        r.kinds[b] = sized.rods[b][l] != 0 ? BarKind::rod : BarKind::tube;
+        r.inner_radii[b] = sized.inner_radii[b].v[l];
+        r.bar_weights[b] = sized.bar_weights[b].v[l];
       }
-      for (int m = 0; m < LOADS; ++m) block.NODE_LOADS[m] = STATIK.NODE_LOADS[m].v[l];
-      for (int b = 0; b < BARS_COUNT; ++b) r.lengths[b] = lengths[b].v[l];
-      analysis::Analysis<float> f(block, r.lengths);
-      for (int b = 0; b < BARS_COUNT; ++b) f.force_table[b] = a.force_table[b].v[l];
-      f.guards = a.guards[l];
-      // The rest of smain_statik, in the float instance on this lane.
-      analysis::sizing_passes(f, r);
-      analysis::bar_angles(f, r.angles);
-      analysis::length_extremes(f, r.min_length, r.max_length);
-      for (int b = 0; b < BARS_COUNT; ++b) r.forces[b] = f.force_table[b];
-      for (int n = 0; n < NODES; ++n) r.node_positions[n] = {block.NODE_X[n], block.NODE_Y[n]};
-      r.guards = f.guards;
+      for (int n = 0; n < NODES; ++n) r.node_positions[n] = {STATIK.NODE_X[n].v[l], STATIK.NODE_Y[n].v[l]};
       fill_plot_points(one.nodes, r.outline);
-      if (holds_nan(r)) {
-        r = evaluate_one(one);
-        continue;
-      }
-      add_soundness(one, r);
+      r.guards = a.guards[l];
+      r.reference_radius = sized.reference_radius.v[l];
+      r.equilibrium_residual = soundness_of.equilibrium_residual.v[l];
+      r.sound = soundness_of.sound[l] != 0;
     }
   }
   for (; i < end; ++i) results[i] = evaluate_one(designs[i]);

@@ -1,13 +1,11 @@
 #pragma once
 // The truss's designs in groups of LANES, one design per lane of a
-// FloatPack (library/pack.hpp): the forces through the model's one template
-// (truss/analysis_formulas.hpp), its branches as selects of each lane; then
-// for each design the sizing, angles, outline and soundness of the float
-// instance on that lane's forces and lengths. Every lane gives the single
-// form's bits. The batch form does not take this path yet: with the sizing
-// and soundness per design it costs as much as the single form (measured on
-// x86-64 with two lanes), and it is kept, tested, for the step that packs
-// those too.
+// FloatPack (library/pack.hpp, library/pack_math.hpp): the whole model
+// through its one template (truss/analysis_formulas.hpp), its branches as
+// selects of each lane, the tubes of every lane and bar iterated together
+// (truss/tube_iteration.hpp), and the soundness through its template
+// (library/truss_soundness.hpp). Every lane gives the single form's bits.
+// The batch form takes this path; the single form and the programs do not.
 #include <cstddef>
 #include <structural/truss.hpp>
 

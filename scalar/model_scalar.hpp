@@ -41,6 +41,12 @@ inline T stored(X x) {
 template <class T>
 struct single_storage : std::is_same<T, float> {};
 
+// The operations on the masks of a pack of lanes (library/pack_math.hpp),
+// whose vector types name no namespace for lookup to find them in:
+// mask_ops<T>::flags_where and mask_ops<T>::narrowed.
+template <class T>
+struct mask_ops;
+
 // The type of values made of the model's constants alone: float in the float
 // instances (rounded as the programs round them), double in the others (a
 // dual number would only carry zero partials for them).

@@ -15,18 +15,12 @@
 #include "scalar/model_scalar.hpp"
 #include "truss/bar_sizing.hpp"
 #include "truss/statik.hpp"
+#include "truss/tube_iteration.hpp"
 
 namespace structural::truss::detail {
 
 inline constexpr float AREA_FLOOR = 1e-8f;  // floor of Heron's squared-area term
 inline constexpr float SIDE_FLOOR = 1e-8f;  // floor of the side an altitude stands on
-
-// Whether T holds several designs, one in each lane of a pack
-// (library/pack.hpp), whose comparisons give a mask per lane: the branches
-// of the formulas are then selects of each lane's value (raise_below,
-// negate_where and set_either beside the pack), the same choices lane by lane.
-template <class T>
-inline constexpr bool in_lanes = !std::is_same_v<decltype(std::declval<const T&>() < 0.0f), bool>;
 
 // The guard flags of an analysis: one word, or one per lane of a pack.
 template <class T>
@@ -270,20 +264,29 @@ void wall_post_force(Analysis<T>& a) {
 // pass's reference: the same values as sizing it twice. Pass 1 looks only at
 // the radius (its weights are never used), pass 2 at both, and notes each
 // bar's kind, inner radius (0 for a rod) and weight. The float instance sizes
-// its tubes two at a time (size_bars), the others one bar at a time.
+// its tubes two at a time (size_bars), a pack of lanes the tubes of all its
+// lanes and bars together (size_bars_in_lanes; its result notes each bar's
+// kind as the mask of its rods, `rods`), the others one bar at a time.
 template <class T, class Out>
 void sizing_passes(Analysis<T>& a, Out& result) {
   BasicBarSize<T> sizes[BARS_COUNT];
   if constexpr (std::is_same_v<T, float>) {
     size_bars(a.force_table, a.LENGTHS, sizes);
+  } else if constexpr (in_lanes<T>) {
+    size_bars_in_lanes<tubes::BATCH_PAIRS, T>(a.force_table, a.LENGTHS, sizes);
   } else {
     for (int b = 0; b < BARS_COUNT; ++b) sizes[b] = size_one_bar(a.force_table[b], a.LENGTHS[b]);
   }
   T R = T(0.0f);
   for (const BasicBarSize<T>& size : sizes) {
     const T reference = T(0.0f);
-    const T radius = size.solid ? lower_limited(size, reference) : reference;
-    if (radius > R) R = radius;
+    if constexpr (in_lanes<T>) {
+      const T radius = select(size.solid, lower_limited(size, reference), reference);
+      R = select(radius > R, radius, R);
+    } else {
+      const T radius = size.solid ? lower_limited(size, reference) : reference;
+      if (radius > R) R = radius;
+    }
   }
   // The weight is added up here and stored once.
   T weight = T(0.0f);
@@ -291,12 +294,22 @@ void sizing_passes(Analysis<T>& a, Out& result) {
     const BasicBarSize<T>& size = sizes[b - 1];
     const T r = lower_limited(size, R);
     const T BAR_WEIGHT = bar_weight(size, r, a.length(b));
-    result.radii[b - 1] = size.solid ? r : R;
-    result.inner_radii[b - 1] = size.solid ? T(0.0f) : r;
-    result.bar_weights[b - 1] = BAR_WEIGHT;
-    weight = stored<T>(d(BAR_WEIGHT) + d(weight));
-    if (!size.settled) a.guards |= Guard::tube_unsettled;
-    result.kinds[b - 1] = size.solid ? BarKind::rod : BarKind::tube;
+    if constexpr (in_lanes<T>) {
+      // A pack's result notes the kind as the mask of its rods.
+      result.radii[b - 1] = select(size.solid, r, R);
+      result.inner_radii[b - 1] = select(size.solid, T(0.0f), r);
+      result.bar_weights[b - 1] = BAR_WEIGHT;
+      weight = stored<T>(d(BAR_WEIGHT) + d(weight));
+      a.guards |= structural::detail::mask_ops<T>::flags_where(~size.settled, Guard::tube_unsettled);
+      result.rods[b - 1] = size.solid;
+    } else {
+      result.radii[b - 1] = size.solid ? r : R;
+      result.inner_radii[b - 1] = size.solid ? T(0.0f) : r;
+      result.bar_weights[b - 1] = BAR_WEIGHT;
+      weight = stored<T>(d(BAR_WEIGHT) + d(weight));
+      if (!size.settled) a.guards |= Guard::tube_unsettled;
+      result.kinds[b - 1] = size.solid ? BarKind::rod : BarKind::tube;
+    }
   }
   result.weight = weight;
   result.reference_radius = R;
@@ -310,7 +323,14 @@ void bar_angles(Analysis<T>& a, std::array<T, N>& ANGLES) {
   for (int j = 1; j <= ANGLES_COUNT; ++j) {
     const int n = a.STATIK.BAR_NODES[ANGLE_BARS[j - 1] - 1][0];  // on the straight chord
     const int m = a.STATIK.BAR_NODES[ANGLE_BARS[j - 1] - 1][1];  // design node 2j+1
-    if (a.x(n) == a.x(m)) {
+    if constexpr (in_lanes<T>) {
+      // Each lane's arc tangent is the scalar call (atan beside the pack).
+      const auto vertical = a.x(n) == a.x(m);
+      T angle = stored<T>(atan((d(a.y(m)) - d(a.y(n))) / (d(a.x(n)) - d(a.x(m)))) * 180.0 / double(ANGLE_PI));
+      angle = select(angle < 0.0f, stored<T>(d(angle) + 180.0), angle);
+      ANGLES[j - 1] = select(vertical, T(90.0f), angle);
+      a.guards |= structural::detail::mask_ops<T>::flags_where(vertical, Guard::vertical_angle);
+    } else if (a.x(n) == a.x(m)) {
       ANGLES[j - 1] = 90.0f;
       a.guards |= Guard::vertical_angle;
     } else {
@@ -334,8 +354,13 @@ void length_extremes(Analysis<T>& a, T& MINDIST, T& MAXDIST) {
   T shortest = a.length(1);
   T longest = a.length(1);
   for (int b = 2; b <= BARS_COUNT; ++b) {
-    if (a.length(b) < shortest) shortest = a.length(b);
-    if (a.length(b) > longest) longest = a.length(b);
+    if constexpr (in_lanes<T>) {
+      shortest = select(a.length(b) < shortest, a.length(b), shortest);
+      longest = select(a.length(b) > longest, a.length(b), longest);
+    } else {
+      if (a.length(b) < shortest) shortest = a.length(b);
+      if (a.length(b) > longest) longest = a.length(b);
+    }
   }
   MINDIST = shortest;
   MAXDIST = longest;

@@ -1,13 +1,16 @@
 #pragma once
 // The bar sizing's formulas over the scalar type Scalar
-// (scalar/model_scalar.hpp). The float instance of the tubes' buckling
-// iteration is the two-lane Newton iteration of bar_sizing.cpp; the other
+// (scalar/model_scalar.hpp), and over a pack of float lanes, whose branches
+// are selects of each lane. The float instance of the tubes' buckling
+// iteration is the Newton iteration in pairs of doubles of
+// truss/tube_iteration.hpp (a pack's tubes take it too); the double and dual
 // instances solve the same equation to double precision, and a dual number
 // takes the root's derivative from the equation itself (the implicit
 // function theorem), not from the iterations.
 #include <cmath>
 #include <structural/truss.hpp>
 #include <type_traits>
+#include <utility>
 
 #include "scalar/model_scalar.hpp"
 
@@ -15,13 +18,22 @@ namespace structural::truss::detail {
 
 using structural::detail::Value;
 
+// Whether T holds several designs, one in each lane of a pack
+// (library/pack.hpp), whose comparisons give a mask per lane: the branches
+// of the formulas are then selects of each lane's value, the same choices
+// lane by lane. Truth<T> is what a comparison of T gives: bool, or the mask.
+template <class T>
+using Truth = decltype(std::declval<const T&>() < 0.0f);
+template <class T>
+inline constexpr bool in_lanes = !std::is_same_v<Truth<T>, bool>;
+
 // A bar's kind and radius as its force and length ask for them, before the
 // lower limit that the reference radius sets. The sizing fills every field.
 template <class Scalar>
 struct BasicBarSize {
-  bool solid;  // a solid rod, else a thin-walled tube of inner radius r
+  Truth<Scalar> solid;  // a solid rod, else a thin-walled tube of inner radius r
   Scalar r;
-  bool settled;  // false when a tube's iteration used all its updates
+  Truth<Scalar> settled;  // false when a tube's iteration used all its updates
 };
 
 // The sizing's constants: the material and section data of
@@ -49,7 +61,7 @@ static_assert(T4 == static_cast<float>(double(T2) * double(T2)));
 // wall alone, a tube of wall t beyond it.
 template <class Scalar>
 struct StressCheck {
-  bool solid;  // a rod of radius r, else a tube of inner radius r
+  Truth<Scalar> solid;  // a rod of radius r, else a tube of inner radius r
   Scalar r;
 };
 
@@ -59,8 +71,13 @@ inline StressCheck<Scalar> stress_check(Value<Scalar> F) {
   using structural::detail::stored;
   using std::sqrt;
   const Scalar q = stored<Scalar>(d(F) / d(sizing::PI) / d(sizing::SIGMA));
-  if (q < sizing::T2) return {true, stored<Scalar>(sqrt(d(q)))};
-  return {false, stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T))};
+  if constexpr (in_lanes<Scalar>) {
+    const Truth<Scalar> solid = q < sizing::T2;
+    return {solid, select(solid, stored<Scalar>(sqrt(d(q))), stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T)))};
+  } else {
+    if (q < sizing::T2) return {true, stored<Scalar>(sqrt(d(q)))};
+    return {false, stored<Scalar>((d(q) - d(sizing::T2)) * 0.5 / d(sizing::T))};
+  }
 }
 
 // A bar in tension: a solid rod carrying the force at the allowable stress.
@@ -89,20 +106,33 @@ inline Scalar buckling_rod_radius(const Scalar& g) {
   using std::pow;
   return stored<Scalar>(pow(d(g), 0.25));
 }
+// In lanes: the rod's radius in the lanes of `rods`, 0 in the others.
+template <class Scalar>
+inline Scalar buckling_rod_radius(const Scalar& g, Truth<Scalar> rods) {
+  using structural::detail::d;
+  using structural::detail::stored;
+  return stored<Scalar>(pow_where(rods, d(g), 0.25));
+}
 
 // Either check asking for a tube makes the bar a tube; where both give the
 // same kind, the larger radius governs. rb is the buckling check's radius.
 template <class Scalar>
-inline BasicBarSize<Scalar> governing_size(const StressCheck<Scalar>& stress, bool buckling_solid, Value<Scalar> rb,
-                                           bool settled) {
+inline BasicBarSize<Scalar> governing_size(const StressCheck<Scalar>& stress, Truth<Scalar> buckling_solid,
+                                           Value<Scalar> rb, Truth<Scalar> settled) {
   const Scalar& rs = stress.r;
-  Scalar r;
-  if (stress.solid == buckling_solid) {
-    r = (rs < rb) ? rb : rs;
+  if constexpr (in_lanes<Scalar>) {
+    const Truth<Scalar> same = ~(stress.solid ^ buckling_solid);
+    const Scalar r = select(same, select(rs < rb, rb, rs), select(stress.solid, rb, rs));
+    return BasicBarSize<Scalar>{stress.solid & buckling_solid, r, settled};
   } else {
-    r = stress.solid ? rb : rs;
+    Scalar r;
+    if (stress.solid == buckling_solid) {
+      r = (rs < rb) ? rb : rs;
+    } else {
+      r = stress.solid ? rb : rs;
+    }
+    return BasicBarSize<Scalar>{stress.solid && buckling_solid, r, settled};
   }
-  return BasicBarSize<Scalar>{stress.solid && buckling_solid, r, settled};
 }
 
 // The inner radius a of a tube with (a + t)^4 - a^4 = g, in double
@@ -159,7 +189,8 @@ inline Scalar tube_inner_radius(const Scalar& g, bool& settled) {
 }
 
 // size_bar over Scalar, one bar at a time (the float instance sizes its
-// tubes two at a time in bar_sizing.cpp, with the same result).
+// tubes two at a time in bar_sizing.cpp, a pack of lanes all its tubes
+// together in truss/tube_iteration.hpp, with the same result).
 template <class Scalar>
 inline BasicBarSize<Scalar> size_one_bar(const Scalar& F, const Scalar& L) {
   if (F < 0.0f) return {true, tension_radius(F), true};
@@ -178,7 +209,11 @@ inline Scalar lower_limited(const BasicBarSize<Scalar>& size, const Scalar& refe
   using structural::detail::d;
   using structural::detail::stored;
   const Scalar Rmin = stored<Scalar>(d(reference) * d(MIN_RADIUS_FRACTION));
-  return size.r < Rmin ? Rmin : size.r;
+  if constexpr (in_lanes<Scalar>) {
+    return select(size.r < Rmin, Rmin, size.r);
+  } else {
+    return size.r < Rmin ? Rmin : size.r;
+  }
 }
 
 // The weight of the bar at its lower-limited radius r.
@@ -188,8 +223,13 @@ inline Scalar bar_weight(const BasicBarSize<Scalar>& size, const Scalar& r, cons
   using structural::detail::stored;
   const double PI = sizing::PI;
   const double RHO = DENSITY;
-  if (size.solid) return stored<Scalar>(d(r) * PI * d(r) * d(length) * RHO);
-  return stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * RHO);
+  if constexpr (in_lanes<Scalar>) {
+    return select(size.solid, stored<Scalar>(d(r) * PI * d(r) * d(length) * RHO),
+                  stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * RHO));
+  } else {
+    if (size.solid) return stored<Scalar>(d(r) * PI * d(r) * d(length) * RHO);
+    return stored<Scalar>((d(r) * 2.0 * d(sizing::T) + d(sizing::T2)) * PI * d(length) * RHO);
+  }
 }
 
 }  // namespace structural::truss::detail

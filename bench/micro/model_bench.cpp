@@ -172,6 +172,20 @@ BENCHMARK(BM_TrussBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The single form in a loop over the same designs as BM_TrussBatch: what
+// the batch on one thread is measured against.
+void BM_TrussSingleLoop(benchmark::State& state) {
+  auto designs = truss_batch();
+  designs.resize(static_cast<std::size_t>(state.range(0)));
+  std::vector<structural::truss::Result> results(designs.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < designs.size(); ++i) results[i] = structural::truss::evaluate(designs[i]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
+}
+BENCHMARK(BM_TrussSingleLoop)->Arg(BATCH)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // state.range(1): designs, the first of the 10^5 (100: results that stay in
 // the caches; 10^5: 190 MB of results, streamed to memory).
 void BM_BeamDerivativesBatch(benchmark::State& state) {

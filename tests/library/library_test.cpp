@@ -6,6 +6,7 @@
 // floating-point environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfenv>
@@ -33,6 +34,7 @@
 #endif
 
 #include "library/truss_batch_lanes.hpp"
+#include "truss/tube_iteration.hpp"
 #include "library/worker_pool.hpp"
 #include "records/render.hpp"
 #include "tests/support/run_program.hpp"
@@ -292,7 +294,7 @@ TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
 // loads over many scales, any value now and then replaced by an edge of
 // single precision (zeros, subnormals, the largest float, infinities, NaNs
 // with payloads) or by random bits, in an odd number of designs so that the
-// last group is short.
+// last group is short. Every guard must act in some of them.
 TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
   static const float WILD[] = {0.0f,
                                -0.0f,
@@ -342,8 +344,102 @@ TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
   }
   std::vector<truss::Result> results(designs.size());
   truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
-  for (std::size_t i = 0; i < designs.size(); ++i)
-    ASSERT_TRUE(same(results[i], truss::evaluate(designs[i]))) << "design " << i;
+  std::uint32_t guards = 0;
+  int sound = 0, nan = 0;
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    const truss::Result expected = truss::evaluate(designs[i]);
+    ASSERT_TRUE(same(results[i], expected)) << "design " << i;
+    guards |= expected.guards;
+    sound += expected.sound;
+    nan += expected.weight != expected.weight;
+  }
+  // Every branch of the analysis and the sizing acted in some lane, beside
+  // lanes where it did not; sound results, unsound ones and NaN weights too.
+  EXPECT_EQ(guards, truss::ALL_GUARDS);
+  EXPECT_GT(sound, 0);
+  EXPECT_LT(sound, int(designs.size()));
+  EXPECT_GT(nan, 0);
+}
+
+truss::Design example_truss();
+
+// The sizing in lanes: each bar's checks as selects, the tubes of all lanes
+// and bars iterated together, several pairs side by side, each tube with its
+// own count of updates. Designs whose loads and panel lengths span sixty
+// decades, so that every way a bar is sized occurs, each next to designs
+// sized otherwise (the order is shuffled): rods in tension, in compression
+// (stress and buckling both asking for a rod, at zero force too), tubes
+// asked for by either check or both, tubes kept at their start, tubes that
+// use all their updates, radii raised to the lower limit. The table counts,
+// from the single form's results and the sizing's own formulas, the bars of
+// each way, and every way must occur; then the lanes and the batch must give
+// the single form's bits for every design.
+TEST(Batch, TrussLanesSizeEveryKindOfBarAsTheSingleFormDoes) {
+  namespace sizing = truss::detail::sizing;
+  std::mt19937 rng(77);
+  const auto uniform = [&](float low, float high) { return low + (high - low) * float(rng() % 100000) / 1e5f; };
+  std::vector<truss::Design> designs;
+  for (int e = -30; e <= 30; ++e) {
+    for (int copy = 0; copy < 12; ++copy) {
+      truss::Design d = example_truss();
+      for (truss::Point& node : d.nodes) node.y += uniform(-0.1f, 0.1f);
+      const float scale = std::pow(10.0f, float(e) + uniform(-0.5f, 0.5f));
+      switch (copy % 4) {
+        case 0: for (float& load : d.loads) load *= scale; break;
+        case 1: d.panel_length = std::pow(10.0f, float(e) / 6.0f); break;
+        case 2:
+          d.panel_length = std::pow(10.0f, float(e) / 6.0f);
+          for (float& load : d.loads) load *= std::pow(10.0f, -float(e) / 2.0f);
+          break;
+        default:
+          for (float& load : d.loads) load = rng() % 3 == 0 ? 0.0f : load * scale * uniform(-0.5f, 1.5f);
+      }
+      designs.push_back(d);
+    }
+  }
+  std::shuffle(designs.begin(), designs.end(), rng);
+
+  enum Way { tension, zero_force, stress_rod_buckling_rod, stress_rod_buckling_tube, stress_tube_buckling_rod,
+             stress_tube_buckling_tube, tube_kept, tube_unsettled, raised_to_limit, WAYS };
+  static const char* const NAMES[WAYS] = {"tension", "zero force", "stress rod, buckling rod",
+                                          "stress rod, buckling tube", "stress tube, buckling rod",
+                                          "stress tube, buckling tube", "tube kept at its start",
+                                          "tube unsettled", "radius raised to the lower limit"};
+  int count[WAYS] = {};
+  std::vector<truss::Result> expected;
+  for (const truss::Design& d : designs) {
+    const truss::Result r = truss::evaluate(d);
+    expected.push_back(r);
+    if (r.guards & truss::tube_unsettled) ++count[tube_unsettled];
+    for (int b = 0; b < truss::BARS_COUNT; ++b) {
+      const float F = r.forces[b];
+      if (!(F == F)) continue;
+      const float raised = r.kinds[b] == truss::BarKind::rod ? r.radii[b] : r.inner_radii[b];
+      if (raised == static_cast<float>(double(r.reference_radius) * double(truss::MIN_RADIUS_FRACTION)) && F != 0.0f)
+        ++count[raised_to_limit];
+      if (F < 0.0f) {
+        ++count[tension];
+        continue;
+      }
+      if (F == 0.0f) ++count[zero_force];
+      const bool stress_rod = truss::detail::stress_check<float>(F).solid;
+      const float g = truss::detail::buckling_power(F, r.lengths[b]);
+      const bool buckling_rod = g <= sizing::T4;
+      ++count[stress_rod ? (buckling_rod ? stress_rod_buckling_rod : stress_rod_buckling_tube)
+                         : (buckling_rod ? stress_tube_buckling_rod : stress_tube_buckling_tube)];
+      if (!buckling_rod && static_cast<float>(truss::detail::tubes::START_POWERS - double(g)) < sizing::TOLERANCE)
+        ++count[tube_kept];
+    }
+  }
+  for (int w = 0; w < WAYS; ++w) EXPECT_GT(count[w], 0) << "no bar sized by way: " << NAMES[w];
+
+  std::vector<truss::Result> lanes(designs.size()), batch(designs.size());
+  truss::detail::evaluate_in_lanes(designs.data(), lanes.data(), 0, designs.size());
+  truss::evaluate(designs, batch, 1);
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    ASSERT_TRUE(same(lanes[i], expected[i])) << "design " << i << " in lanes";
+    ASSERT_TRUE(same(batch[i], expected[i])) << "design " << i << " in the batch";
+  }
 }
 
 TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
