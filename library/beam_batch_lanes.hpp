@@ -1,7 +1,12 @@
 #pragma once
-// The beam's batch in groups of LANES designs, one design per lane of a
-// FloatPack through the model's one template (beam/beam_formulas.hpp).
-// Included by beam_batch.cpp and, on x86-64, by a copy compiled for AVX2.
+// The beam's batch in groups of BEAM_LANES designs, one design per lane of a
+// float pack through the model's one template (beam/beam_formulas.hpp).
+// Compiled once, for the target's baseline vector registers (SSE2 on
+// x86-64, Advanced SIMD on aarch64). A group's time goes to the divisions
+// and the conversions between single and double precision, which share one
+// unit on some x86-64 cores; 256-bit AVX2 operations do not widen it where
+// the core splits them into 128-bit halves (there, 256-bit doubles were
+// measured slower than pairs), so the batch has no AVX2 copy.
 #include <structural/beam.hpp>
 
 #include <cstddef>
@@ -12,19 +17,24 @@
 
 namespace structural::beam::detail {
 
-// Designs [begin, end) into results, LANES at a time; a design with a NaN
+// Designs a group holds: two pairs of lanes, so that the divisions of one
+// pair run while the other's wait for theirs (a group's formulas are one
+// long chain of divisions, conversions and sums).
+inline constexpr int BEAM_LANES = 2 * structural::detail::pack::LANES;
+
+// Designs [begin, end) into results, BEAM_LANES at a time; a design with a NaN
 // among its values, and the designs of a last short group, through the
 // single form. Where two NaNs meet in an operation the one the result
 // carries depends on the operand order the compiler chose for the single
 // form; without NaN inputs every NaN an operation makes is the same default
 // NaN, so the lanes give the single form's bits whatever the order.
 inline void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin, std::size_t end) {
-  using structural::detail::pack::FloatPack;
-  using structural::detail::pack::LANES;
+  using Pack = structural::detail::pack::BasicFloatPack<BEAM_LANES>;
+  constexpr int LANES = BEAM_LANES;
   std::size_t i = begin;
   for (; i + LANES <= end; i += LANES) {
-    FloatPack heights[SEGMENTS]{}, widths[SEGMENTS]{}, volume, constraints[CONSTRAINTS];
-    structural::detail::pack::FloatMask nan{};
+    Pack heights[SEGMENTS]{}, widths[SEGMENTS]{}, volume, constraints[CONSTRAINTS];
+    Pack::FloatMask nan{};
     for (int k = 0; k < SEGMENTS; ++k) {
       for (int l = 0; l < LANES; ++l) {
         heights[k].v[l] = designs[i + l].heights[k];
@@ -32,7 +42,7 @@ inline void evaluate_in_lanes(const Design* designs, Result* results, std::size_
       }
       nan |= nan_lanes(heights[k]) | nan_lanes(widths[k]);
     }
-    evaluate_beam<FloatPack>(heights, widths, STANDARD_BEAM, volume, constraints);
+    evaluate_beam<Pack>(heights, widths, STANDARD_BEAM, volume, constraints);
     for (int l = 0; l < LANES; ++l) {
       Result& r = results[i + l];
       if (nan[l] != 0) {
