@@ -33,7 +33,7 @@ template <int N>
 struct Vectors {
   static_assert(N % 2 == 0, "packs hold whole pairs of lanes");
   // (typedefs: an alias declaration drops a dependent vector_size.)
-  typedef double Doubles __attribute__((vector_size(N * sizeof(double))));
+  typedef double Doubles __attribute__((vector_size(N * sizeof(double)), aligned(16)));
   typedef float Floats __attribute__((vector_size(N * sizeof(float))));
   // All ones in each lane where a comparison of floats holds.
   typedef std::int32_t FloatMask __attribute__((vector_size(N * sizeof(std::int32_t))));
@@ -53,21 +53,21 @@ template <int N>
 struct BasicDoublePack {
   typename Vectors<N>::Doubles v;
 
-  friend BasicDoublePack operator+(BasicDoublePack a, BasicDoublePack b) { return {a.v + b.v}; }
-  friend BasicDoublePack operator-(BasicDoublePack a, BasicDoublePack b) { return {a.v - b.v}; }
-  friend BasicDoublePack operator*(BasicDoublePack a, BasicDoublePack b) { return {a.v * b.v}; }
-  friend BasicDoublePack operator/(BasicDoublePack a, BasicDoublePack b) { return {a.v / b.v}; }
-  friend BasicDoublePack operator+(BasicDoublePack a, double b) { return {a.v + b}; }
-  friend BasicDoublePack operator-(BasicDoublePack a, double b) { return {a.v - b}; }
-  friend BasicDoublePack operator*(BasicDoublePack a, double b) { return {a.v * b}; }
-  friend BasicDoublePack operator/(BasicDoublePack a, double b) { return {a.v / b}; }
-  friend BasicDoublePack operator+(double a, BasicDoublePack b) { return {a + b.v}; }
-  friend BasicDoublePack operator-(double a, BasicDoublePack b) { return {a - b.v}; }
-  friend BasicDoublePack operator*(double a, BasicDoublePack b) { return {a * b.v}; }
-  friend BasicDoublePack operator/(double a, BasicDoublePack b) { return {a / b.v}; }
+  friend BasicDoublePack operator+(const BasicDoublePack& a, const BasicDoublePack& b) { return {a.v + b.v}; }
+  friend BasicDoublePack operator-(const BasicDoublePack& a, const BasicDoublePack& b) { return {a.v - b.v}; }
+  friend BasicDoublePack operator*(const BasicDoublePack& a, const BasicDoublePack& b) { return {a.v * b.v}; }
+  friend BasicDoublePack operator/(const BasicDoublePack& a, const BasicDoublePack& b) { return {a.v / b.v}; }
+  friend BasicDoublePack operator+(const BasicDoublePack& a, double b) { return {a.v + b}; }
+  friend BasicDoublePack operator-(const BasicDoublePack& a, double b) { return {a.v - b}; }
+  friend BasicDoublePack operator*(const BasicDoublePack& a, double b) { return {a.v * b}; }
+  friend BasicDoublePack operator/(const BasicDoublePack& a, double b) { return {a.v / b}; }
+  friend BasicDoublePack operator+(double a, const BasicDoublePack& b) { return {a + b.v}; }
+  friend BasicDoublePack operator-(double a, const BasicDoublePack& b) { return {a - b.v}; }
+  friend BasicDoublePack operator*(double a, const BasicDoublePack& b) { return {a * b.v}; }
+  friend BasicDoublePack operator/(double a, const BasicDoublePack& b) { return {a / b.v}; }
 
   // The correctly rounded square root of each lane, as std::sqrt gives it.
-  friend BasicDoublePack sqrt(BasicDoublePack x) {
+  friend BasicDoublePack sqrt(const BasicDoublePack& x) {
     BasicDoublePack r;
     for (int h = 0; h < N; h += 2) {
       typedef double Two __attribute__((vector_size(2 * sizeof(double))));
@@ -107,8 +107,8 @@ struct BasicFloatPack {
   // A constant of the model in every lane.
   BasicFloatPack(float x) : v(Floats{} + x) {}
   // Each lane rounded to single precision, as stored<float> rounds it.
-  explicit BasicFloatPack(Doubles x) : v(__builtin_convertvector(x, Floats)) {}
-  explicit BasicFloatPack(BasicDoublePack<N> x) : BasicFloatPack(x.v) {}
+  explicit BasicFloatPack(const Doubles& x) : v(__builtin_convertvector(x, Floats)) {}
+  explicit BasicFloatPack(const BasicDoublePack<N>& x) : BasicFloatPack(x.v) {}
 
   // Each lane widened exactly to double, as d(float) widens it.
   friend BasicDoublePack<N> d(const BasicFloatPack& x) { return {__builtin_convertvector(x.v, Doubles)}; }
