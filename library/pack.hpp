@@ -13,6 +13,12 @@
 // beam's takes two pairs, so that more divisions are in flight at once). The
 // operations are the packs' friends, found by argument-dependent lookup
 // beside model_scalar.hpp's scalar forms.
+//
+// A file of lanes may be compiled again for another instruction set
+// (library/lanes_target.hpp): its packs, and everything made of them, are
+// then in the namespace that target names (STRUCTURAL_LANES_TARGET, baseline
+// by default), so that no inline function of one target's code stands in for
+// another's when the linker keeps one copy of each.
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -25,7 +31,12 @@
 
 #include "scalar/model_scalar.hpp"
 
+#ifndef STRUCTURAL_LANES_TARGET
+#define STRUCTURAL_LANES_TARGET baseline
+#endif
+
 namespace structural::detail::pack {
+namespace STRUCTURAL_LANES_TARGET {
 
 inline constexpr int LANES = 2;
 
@@ -149,6 +160,8 @@ struct BasicFloatPack {
 };
 using FloatPack = BasicFloatPack<LANES>;
 
+}  // namespace STRUCTURAL_LANES_TARGET
+using namespace STRUCTURAL_LANES_TARGET;
 }  // namespace structural::detail::pack
 
 template <int N>

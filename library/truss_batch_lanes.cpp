@@ -16,12 +16,13 @@
 #include "truss/plot_path.hpp"
 
 namespace structural::truss::detail {
-
 // A pack's guards: one flag word per lane.
 template <>
 struct guard_flags<structural::detail::pack::FloatPack> {
   using type = structural::detail::pack::Flags;
 };
+
+namespace STRUCTURAL_LANES_TARGET {
 
 // Whether any value of a result is a NaN: its float members, every one
 // (all but the guards, kinds and soundness), tested by their bits.
@@ -129,4 +130,5 @@ static bool holds_nan(const Result& r) {
   for (; i < end; ++i) results[i] = evaluate_one(designs[i]);
 }
 
+}  // namespace STRUCTURAL_LANES_TARGET
 }  // namespace structural::truss::detail

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <structural/beam.hpp>
@@ -32,6 +33,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "library/lanes_target.hpp"
 #include "library/truss_batch_lanes.hpp"
 #include "library/worker_pool.hpp"
 #include "records/render.hpp"
@@ -246,6 +248,19 @@ TEST(Batch, SameBitsAsTheSingleFormAtEveryThreadCount) {
   }
 }
 
+// The copies of the batches' lanes this CPU runs (the baseline always, AVX2
+// on an x86-64 that has it), each forced in turn by a test; the target the
+// process chose is put back after.
+struct LanesTargets {
+  std::vector<structural::detail::LanesTarget> available;
+  structural::detail::LanesTarget chosen = structural::detail::lanes_target();
+  LanesTargets() {
+    for (auto target : {structural::detail::LanesTarget::baseline, structural::detail::LanesTarget::avx2})
+      if (structural::detail::lanes_target_available(target)) available.push_back(target);
+  }
+  ~LanesTargets() { structural::detail::force_lanes_target(chosen); }
+};
+
 // The beam batch evaluates designs in the lanes of vector registers: every
 // lane must give the single form's bits whatever its neighbours hold. Values
 // drawn from ordinary sizes and from the edges of single precision (zeros of
@@ -276,11 +291,21 @@ TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
       d.widths[k] = rng() % 8 == 0 ? WILD[rng() % std::size(WILD)] : 0.5f + float(rng() % 600) / 100.0f;
     }
   }
-  for (unsigned threads : {1u, 0u}) {
-    std::vector<beam::Result> results(designs.size());
-    beam::evaluate(designs, results, threads);
-    for (std::size_t i = 0; i < designs.size(); ++i)
-      ASSERT_TRUE(same(results[i], beam::evaluate(designs[i]))) << "design " << i << ", threads " << threads;
+  // Every copy of the lanes this CPU runs, each start of the designs in a
+  // group of four lanes, one thread and all.
+  const LanesTargets targets;
+  for (const structural::detail::LanesTarget target : targets.available) {
+    ASSERT_TRUE(structural::detail::force_lanes_target(target));
+    for (unsigned threads : {1u, 0u}) {
+      for (std::size_t offset : {0u, 1u, 2u, 3u}) {
+        const std::span<const beam::Design> some = std::span<const beam::Design>(designs).subspan(offset);
+        std::vector<beam::Result> results(some.size());
+        beam::evaluate(some, results, threads);
+        for (std::size_t i = 0; i < some.size(); ++i)
+          ASSERT_TRUE(same(results[i], beam::evaluate(some[i])))
+              << "design " << offset + i << ", threads " << threads << ", target " << int(target);
+      }
+    }
   }
 }
 
@@ -340,10 +365,14 @@ TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
       if (roll == 1) *value = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
     }
   }
-  std::vector<truss::Result> results(designs.size());
-  truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
-  for (std::size_t i = 0; i < designs.size(); ++i)
-    ASSERT_TRUE(same(results[i], truss::evaluate(designs[i]))) << "design " << i;
+  const LanesTargets targets;
+  for (const structural::detail::LanesTarget target : targets.available) {
+    ASSERT_TRUE(structural::detail::force_lanes_target(target));
+    std::vector<truss::Result> results(designs.size());
+    truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
+    for (std::size_t i = 0; i < designs.size(); ++i)
+      ASSERT_TRUE(same(results[i], truss::evaluate(designs[i]))) << "design " << i << ", target " << int(target);
+  }
 }
 
 TEST(Batch, MismatchedSpansAreRejectedBeforeAnyWork) {
