@@ -17,9 +17,9 @@
 namespace structural::beam::detail {
 namespace STRUCTURAL_LANES_TARGET {
 
-// Designs a group holds: two pairs of lanes, so that the divisions of one
-// pair run while the other's wait for theirs (a group's formulas are one
-// long chain of divisions, conversions and sums).
+// Designs a group holds: two pairs of lanes, twice the independent work in
+// flight of one pair (a design's formulas are long chains of divisions,
+// conversions and sums), and rows of four for the moves in and out.
 inline constexpr int BEAM_LANES = 2 * structural::detail::pack::LANES;
 
 // A design's values and a result's, each one row of floats: heights then
@@ -40,7 +40,7 @@ static void gather_designs(const Design* designs, Pack (&values)[DESIGN_VALUES])
     // four designs transposed into packs.
     __m128 a[4], b[4], c[4];
     for (int l = 0; l < 4; ++l) {
-      const float* row = designs[l].heights.data();
+      const float* row = reinterpret_cast<const float*>(designs + l);
       a[l] = _mm_loadu_ps(row);
       b[l] = _mm_loadu_ps(row + 4);
       c[l] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + 8)));

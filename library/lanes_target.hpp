@@ -35,6 +35,8 @@
 #define STRUCTURAL_LANES_AVX2_OR_NULL(f) nullptr
 #endif
 
+#include <type_traits>
+
 namespace structural::detail {
 
 enum class LanesTarget { baseline, avx2 };
@@ -54,7 +56,7 @@ bool force_lanes_target(LanesTarget target) noexcept;
 // The copy of a lanes function batches take, from its copy per target (null
 // where the build has none).
 template <class Function>
-Function* lanes_function(Function* baseline, Function* avx2) noexcept {
+Function* lanes_function(Function* baseline, std::type_identity_t<Function>* avx2) noexcept {
   return avx2 != nullptr && lanes_target() == LanesTarget::avx2 ? avx2 : baseline;
 }
 
