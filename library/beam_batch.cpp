@@ -5,14 +5,17 @@
 
 #include "library/batch.hpp"
 #include "library/beam_batch_lanes.hpp"
+#include "library/lanes_target.hpp"
 
 namespace structural::beam {
 
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
   structural::detail::check_sizes("structural::beam::evaluate", designs.size(), results.size());
+  auto* const lanes = structural::detail::lanes_function(&detail::baseline::evaluate_in_lanes,
+                                                         STRUCTURAL_LANES_AVX2_OR_NULL(detail::avx2::evaluate_in_lanes));
   structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{50.0},
                                      [&](std::size_t begin, std::size_t end) {
-                                       detail::evaluate_in_lanes(designs.data(), results.data(), begin, end);
+                                       lanes(designs.data(), results.data(), begin, end);
                                      });
 }
 

@@ -1,49 +1,24 @@
 #pragma once
-// The beam's batch in groups of LANES designs, one design per lane of a
-// FloatPack through the model's one template (beam/beam_formulas.hpp).
-// Included by beam_batch.cpp and, on x86-64, by a copy compiled for AVX2.
+// The beam's batch in groups of designs, one design per lane of a float pack
+// through the model's one template (beam/beam_formulas.hpp), defined in
+// beam_batch_lanes.cpp for each target of library/lanes_target.hpp. A group's
+// time goes to its divisions, to the conversions between single and double
+// precision and to moving values between registers; the baseline copy holds
+// four designs (two pairs of lanes), the AVX2 copy the same four in one
+// 256-bit register of doubles, its operations of three operands saving the
+// baseline's register copies.
 #include <structural/beam.hpp>
 
 #include <cstddef>
 
-#include "beam/beam_formulas.hpp"
-#include "library/evaluate_one.hpp"
-#include "library/pack.hpp"
+#include "library/lanes_target.hpp"
 
 namespace structural::beam::detail {
 
-// Designs [begin, end) into results, LANES at a time; a design with a NaN
-// among its values, and the designs of a last short group, through the
-// single form. Where two NaNs meet in an operation the one the result
-// carries depends on the operand order the compiler chose for the single
-// form; without NaN inputs every NaN an operation makes is the same default
-// NaN, so the lanes give the single form's bits whatever the order.
-inline void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin, std::size_t end) {
-  using structural::detail::pack::FloatPack;
-  using structural::detail::pack::LANES;
-  std::size_t i = begin;
-  for (; i + LANES <= end; i += LANES) {
-    FloatPack heights[SEGMENTS]{}, widths[SEGMENTS]{}, volume, constraints[CONSTRAINTS];
-    structural::detail::pack::FloatMask nan{};
-    for (int k = 0; k < SEGMENTS; ++k) {
-      for (int l = 0; l < LANES; ++l) {
-        heights[k].v[l] = designs[i + l].heights[k];
-        widths[k].v[l] = designs[i + l].widths[k];
-      }
-      nan |= nan_lanes(heights[k]) | nan_lanes(widths[k]);
-    }
-    evaluate_beam<FloatPack>(heights, widths, STANDARD_BEAM, volume, constraints);
-    for (int l = 0; l < LANES; ++l) {
-      Result& r = results[i + l];
-      if (nan[l] != 0) {
-        r = evaluate_one(designs[i + l]);
-        continue;
-      }
-      r.volume = volume.v[l];
-      for (int c = 0; c < CONSTRAINTS; ++c) r.constraints[c] = constraints[c].v[l];
-    }
-  }
-  for (; i < end; ++i) results[i] = evaluate_one(designs[i]);
-}
+// Designs [begin, end) into results, in the lanes; a design with a NaN among
+// its values, and the designs of a last short group, through the single form
+// (evaluate_one), every result the single form's bits.
+STRUCTURAL_LANES_FUNCTION(void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin,
+                                                 std::size_t end);)
 
 }  // namespace structural::beam::detail

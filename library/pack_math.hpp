@@ -11,6 +11,7 @@
 #include "library/pack.hpp"
 
 namespace structural::detail::pack {
+namespace STRUCTURAL_LANES_TARGET {
 
 // All ones in each lane where a comparison of doubles holds.
 using DoubleMask = decltype(Doubles{} < Doubles{});
@@ -62,6 +63,7 @@ inline bool any(FloatMask m) {
   return bits != 0;
 }
 
+}  // namespace STRUCTURAL_LANES_TARGET
 }  // namespace structural::detail::pack
 
 template <>

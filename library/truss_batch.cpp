@@ -4,6 +4,7 @@
 #include <structural/truss.hpp>
 
 #include "library/batch.hpp"
+#include "library/lanes_target.hpp"
 #include "library/truss_batch_lanes.hpp"
 
 namespace structural::truss {
@@ -14,6 +15,12 @@ void evaluate(std::span<const Design> designs, std::span<Result> results, unsign
                                      [&](std::size_t begin, std::size_t end) {
                                        detail::evaluate_in_lanes(designs.data(), results.data(), begin, end);
                                      });
+}
+
+void detail::evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin, std::size_t end) {
+  structural::detail::lanes_function(&baseline::evaluate_in_lanes,
+                                     STRUCTURAL_LANES_AVX2_OR_NULL(avx2::evaluate_in_lanes))(designs, results, begin,
+                                                                                             end);
 }
 
 }  // namespace structural::truss

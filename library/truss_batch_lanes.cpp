@@ -24,6 +24,8 @@ struct guard_flags<structural::detail::pack::FloatPack> {
   using type = structural::detail::pack::Flags;
 };
 
+namespace STRUCTURAL_LANES_TARGET {
+
 // What the sizing, the angles and the length extremes make of the designs
 // in the lanes: the members of Result they fill, each over the pack, and
 // the mask of each bar's rods for its kind.
@@ -147,4 +149,5 @@ struct LaneSizing {
   for (; i < end; ++i) results[i] = evaluate_one(designs[i]);
 }
 
+}  // namespace STRUCTURAL_LANES_TARGET
 }  // namespace structural::truss::detail

@@ -9,11 +9,17 @@
 #include <cstddef>
 #include <structural/truss.hpp>
 
+#include "library/lanes_target.hpp"
+
 namespace structural::truss::detail {
 
 // Designs [begin, end) into results. A design with a NaN among its values,
 // or whose result holds a NaN, is evaluated again by the single form, and so
 // are the designs of a last short group.
+STRUCTURAL_LANES_FUNCTION(void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin,
+                                                 std::size_t end);)
+
+// Through the copy for the batches' target (lanes_target()).
 void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin, std::size_t end);
 
 }  // namespace structural::truss::detail

@@ -152,6 +152,33 @@ void BM_BeamBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_BeamBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first state.range(0) designs of the batch (in cache), one thread:
+// the batch form, and the single form called in a loop over the same
+// designs. Their ratio is what the batch's lanes gain.
+void BM_BeamBatchOneThread(benchmark::State& state) {
+  auto designs = beam_batch();
+  designs.resize(static_cast<std::size_t>(state.range(0)));
+  std::vector<structural::beam::Result> results(designs.size());
+  for (auto _ : state) {
+    structural::beam::evaluate(designs, results, 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
+}
+BENCHMARK(BM_BeamBatchOneThread)->Arg(1000);
+
+void BM_BeamSingleFormLoop(benchmark::State& state) {
+  auto designs = beam_batch();
+  designs.resize(static_cast<std::size_t>(state.range(0)));
+  std::vector<structural::beam::Result> results(designs.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < designs.size(); ++i) results[i] = structural::beam::evaluate(designs[i]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
+}
+BENCHMARK(BM_BeamSingleFormLoop)->Arg(1000);
+
 // state.range(1): designs, the first of the 10^5 (480: a generation of a
 // population optimiser, where waking the threads weighs most).
 void BM_TrussBatch(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <structural/beam.hpp>
@@ -33,6 +34,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "library/lanes_target.hpp"
 #include "library/truss_batch_lanes.hpp"
 #include "truss/tube_iteration.hpp"
 #include "library/worker_pool.hpp"
@@ -248,6 +250,19 @@ TEST(Batch, SameBitsAsTheSingleFormAtEveryThreadCount) {
   }
 }
 
+// The copies of the batches' lanes this CPU runs (the baseline always, AVX2
+// on an x86-64 that has it), each forced in turn by a test; the target the
+// process chose is put back after.
+struct LanesTargets {
+  std::vector<structural::detail::LanesTarget> available;
+  structural::detail::LanesTarget chosen = structural::detail::lanes_target();
+  LanesTargets() {
+    for (auto target : {structural::detail::LanesTarget::baseline, structural::detail::LanesTarget::avx2})
+      if (structural::detail::lanes_target_available(target)) available.push_back(target);
+  }
+  ~LanesTargets() { structural::detail::force_lanes_target(chosen); }
+};
+
 // The beam batch evaluates designs in the lanes of vector registers: every
 // lane must give the single form's bits whatever its neighbours hold. Values
 // drawn from ordinary sizes and from the edges of single precision (zeros of
@@ -278,11 +293,21 @@ TEST(Batch, BeamLanesGiveTheSingleFormsBitsOnWildValues) {
       d.widths[k] = rng() % 8 == 0 ? WILD[rng() % std::size(WILD)] : 0.5f + float(rng() % 600) / 100.0f;
     }
   }
-  for (unsigned threads : {1u, 0u}) {
-    std::vector<beam::Result> results(designs.size());
-    beam::evaluate(designs, results, threads);
-    for (std::size_t i = 0; i < designs.size(); ++i)
-      ASSERT_TRUE(same(results[i], beam::evaluate(designs[i]))) << "design " << i << ", threads " << threads;
+  // Every copy of the lanes this CPU runs, each start of the designs in a
+  // group of four lanes, one thread and all.
+  const LanesTargets targets;
+  for (const structural::detail::LanesTarget target : targets.available) {
+    ASSERT_TRUE(structural::detail::force_lanes_target(target));
+    for (unsigned threads : {1u, 0u}) {
+      for (std::size_t offset : {0u, 1u, 2u, 3u}) {
+        const std::span<const beam::Design> some = std::span<const beam::Design>(designs).subspan(offset);
+        std::vector<beam::Result> results(some.size());
+        beam::evaluate(some, results, threads);
+        for (std::size_t i = 0; i < some.size(); ++i)
+          ASSERT_TRUE(same(results[i], beam::evaluate(some[i])))
+              << "design " << offset + i << ", threads " << threads << ", target " << int(target);
+      }
+    }
   }
 }
 
@@ -342,16 +367,23 @@ TEST(Batch, TrussLanesGiveTheSingleFormsBitsOnWildValues) {
       if (roll == 1) *value = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
     }
   }
-  std::vector<truss::Result> results(designs.size());
-  truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
   std::uint32_t guards = 0;
   int sound = 0, nan = 0;
-  for (std::size_t i = 0; i < designs.size(); ++i) {
-    const truss::Result expected = truss::evaluate(designs[i]);
-    ASSERT_TRUE(same(results[i], expected)) << "design " << i;
-    guards |= expected.guards;
-    sound += expected.sound;
-    nan += expected.weight != expected.weight;
+  std::vector<truss::Result> expected;
+  for (const truss::Design& d : designs) {
+    expected.push_back(truss::evaluate(d));
+    guards |= expected.back().guards;
+    sound += expected.back().sound;
+    nan += expected.back().weight != expected.back().weight;
+  }
+  // Each copy of the lanes this CPU can run.
+  const LanesTargets targets;
+  for (const structural::detail::LanesTarget target : targets.available) {
+    ASSERT_TRUE(structural::detail::force_lanes_target(target));
+    std::vector<truss::Result> results(designs.size());
+    truss::detail::evaluate_in_lanes(designs.data(), results.data(), 0, designs.size());
+    for (std::size_t i = 0; i < designs.size(); ++i)
+      ASSERT_TRUE(same(results[i], expected[i])) << "design " << i << ", target " << int(target);
   }
   // Every branch of the analysis and the sizing acted in some lane, beside
   // lanes where it did not; sound results, unsound ones and NaN weights too.
@@ -433,12 +465,16 @@ TEST(Batch, TrussLanesSizeEveryKindOfBarAsTheSingleFormDoes) {
   }
   for (int w = 0; w < WAYS; ++w) EXPECT_GT(count[w], 0) << "no bar sized by way: " << NAMES[w];
 
-  std::vector<truss::Result> lanes(designs.size()), batch(designs.size());
-  truss::detail::evaluate_in_lanes(designs.data(), lanes.data(), 0, designs.size());
-  truss::evaluate(designs, batch, 1);
-  for (std::size_t i = 0; i < designs.size(); ++i) {
-    ASSERT_TRUE(same(lanes[i], expected[i])) << "design " << i << " in lanes";
-    ASSERT_TRUE(same(batch[i], expected[i])) << "design " << i << " in the batch";
+  const LanesTargets targets;
+  for (const structural::detail::LanesTarget target : targets.available) {
+    ASSERT_TRUE(structural::detail::force_lanes_target(target));
+    std::vector<truss::Result> lanes(designs.size()), batch(designs.size());
+    truss::detail::evaluate_in_lanes(designs.data(), lanes.data(), 0, designs.size());
+    truss::evaluate(designs, batch, 1);
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+      ASSERT_TRUE(same(lanes[i], expected[i])) << "design " << i << " in lanes, target " << int(target);
+      ASSERT_TRUE(same(batch[i], expected[i])) << "design " << i << " in the batch, target " << int(target);
+    }
   }
 }
 
