@@ -6,7 +6,3 @@ set(STRUCTURAL_DEBIAN_ARCH i386)
 set(STRUCTURAL_QEMU qemu-i386-static)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 
-# Every program is linked statically, the test programs too: under
-# qemu-i386 7.2 a forked child of a dynamically linked i386 program hangs or
-# crashes before it reaches exec, and the end-to-end tests fork for every run.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

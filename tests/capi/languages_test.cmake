@@ -95,10 +95,8 @@ set(toolchain "")
 if(TOOLCHAIN_FILE)
   set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_FIND_ROOT_PATH=${prefix})
 endif()
-# A toolchain that links every program statically (i686) cannot link a
-# shared library: this program is linked as an installed package's user links it.
 run(${CMAKE_COMMAND} -S ${consumer} -B ${consumer}/build ${toolchain} -DCMAKE_C_COMPILER=${C_COMPILER}
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_EXE_LINKER_FLAGS=)
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${consumer}/build)
 set(out ${consumer}/out)
 file(MAKE_DIRECTORY ${out})
