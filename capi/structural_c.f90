@@ -1,7 +1,8 @@
 ! The C interface <structural/structural.h> as a Fortran module, through
 ! iso_c_binding: each struct as an interoperable derived type (a C array
 ! [m][n] is declared (n, m) here), each function as a bind(c) interface, a
-! status as an integer(c_int32_t) (the header's uint32_t; every status fits).
+! status or a pattern entry as an integer(c_int32_t) (the header's uint32_t;
+! every value fits).
 module structural_c
   use, intrinsic :: iso_c_binding
   implicit none
@@ -46,6 +47,9 @@ module structural_c
   type, bind(c) :: structural_beam_problem_values
     real(c_double) :: objective, constraints(21)
   end type
+  type, bind(c) :: structural_beam_problem_derivatives
+    real(c_double) :: objective, constraints(21), d_objective(10), d_constraints(10, 21)
+  end type
   type, bind(c) :: structural_truss_problem_settings
     real(c_float) :: panel_length, height, loads(7)
     integer(c_int32_t) :: reserved
@@ -55,10 +59,16 @@ module structural_c
     real(c_double) :: objective, constraints(27)
     integer(c_int32_t) :: sound, guards
   end type
-
+  type, bind(c) :: structural_truss_problem_derivatives
+    real(c_double) :: objective, constraints(27), d_objective(12), d_constraints(12, 27)
+    integer(c_int32_t) :: guards, reserved
+  end type
   interface
     integer(c_int32_t) function structural_version() bind(c)
       import :: c_int32_t
+    end function
+    type(c_ptr) function structural_version_string() bind(c)
+      import :: c_ptr
     end function
     type(c_ptr) function structural_status_message(status) bind(c)
       import :: c_ptr, c_int32_t
@@ -119,6 +129,28 @@ module structural_c
       integer(c_int32_t), value :: threads
     end function
 
+    integer(c_int32_t) function structural_beam_problem_variable_name(index, name) bind(c)
+      import :: c_int32_t, c_size_t, c_ptr
+      integer(c_size_t), value :: index
+      type(c_ptr), intent(out) :: name
+    end function
+    integer(c_int32_t) function structural_beam_problem_constraint_name(index, name) bind(c)
+      import :: c_int32_t, c_size_t, c_ptr
+      integer(c_size_t), value :: index
+      type(c_ptr), intent(out) :: name
+    end function
+    integer(c_int32_t) function structural_beam_problem_bounds(lower, upper) bind(c)
+      import :: c_int32_t, c_double
+      real(c_double), intent(out) :: lower(10), upper(10)
+    end function
+    integer(c_int32_t) function structural_beam_problem_start(x) bind(c)
+      import :: c_int32_t, c_double
+      real(c_double), intent(out) :: x(10)
+    end function
+    integer(c_int32_t) function structural_beam_problem_constraint_scales(scales) bind(c)
+      import :: c_int32_t, c_double
+      real(c_double), intent(out) :: scales(21)
+    end function
     integer(c_int32_t) function structural_beam_problem_evaluate(x, values) bind(c)
       import :: c_int32_t, c_double, structural_beam_problem_values
       real(c_double), intent(in) :: x(10)
@@ -132,9 +164,45 @@ module structural_c
       type(structural_beam_problem_values), intent(out) :: values(*)
       integer(c_int32_t), value :: threads
     end function
+    integer(c_int32_t) function structural_beam_problem_derivatives_of(x, derivatives) bind(c)
+      import :: c_int32_t, c_double, structural_beam_problem_derivatives
+      real(c_double), intent(in) :: x(10)
+      type(structural_beam_problem_derivatives), intent(out) :: derivatives
+    end function
+    integer(c_int32_t) function structural_beam_problem_derivatives_batch(x, x_count, derivatives, count, &
+                                                                          threads) bind(c)
+      import :: c_int32_t, c_size_t, c_double, structural_beam_problem_derivatives
+      real(c_double), intent(in) :: x(*)
+      integer(c_size_t), value :: x_count, count
+      type(structural_beam_problem_derivatives), intent(out) :: derivatives(*)
+      integer(c_int32_t), value :: threads
+    end function
+    ! 1 where a partial can be non-zero, 0 where it is always 0.
+    integer(c_int32_t) function structural_beam_problem_pattern(objective, constraints) bind(c)
+      import :: c_int32_t
+      integer(c_int32_t), intent(out) :: objective(10), constraints(10, 21)
+    end function
     integer(c_int32_t) function structural_truss_problem_default_settings(settings) bind(c)
       import :: c_int32_t, structural_truss_problem_settings
       type(structural_truss_problem_settings), intent(out) :: settings
+    end function
+    integer(c_int32_t) function structural_truss_problem_variable_name(index, name) bind(c)
+      import :: c_int32_t, c_size_t, c_ptr
+      integer(c_size_t), value :: index
+      type(c_ptr), intent(out) :: name
+    end function
+    integer(c_int32_t) function structural_truss_problem_constraint_name(index, name) bind(c)
+      import :: c_int32_t, c_size_t, c_ptr
+      integer(c_size_t), value :: index
+      type(c_ptr), intent(out) :: name
+    end function
+    integer(c_int32_t) function structural_truss_problem_bounds(lower, upper) bind(c)
+      import :: c_int32_t, c_double
+      real(c_double), intent(out) :: lower(12), upper(12)
+    end function
+    integer(c_int32_t) function structural_truss_problem_start(x) bind(c)
+      import :: c_int32_t, c_double
+      real(c_double), intent(out) :: x(12)
     end function
     integer(c_int32_t) function structural_truss_problem_evaluate(settings, x, values) bind(c)
       import :: c_int32_t, c_double, structural_truss_problem_settings, structural_truss_problem_values
@@ -151,6 +219,26 @@ module structural_c
       type(structural_truss_problem_values), intent(out) :: values(*)
       integer(c_int32_t), value :: threads
     end function
+    integer(c_int32_t) function structural_truss_problem_derivatives_of(settings, x, derivatives) bind(c)
+      import :: c_int32_t, c_double, structural_truss_problem_settings, structural_truss_problem_derivatives
+      type(structural_truss_problem_settings), intent(in) :: settings
+      real(c_double), intent(in) :: x(12)
+      type(structural_truss_problem_derivatives), intent(out) :: derivatives
+    end function
+    integer(c_int32_t) function structural_truss_problem_derivatives_batch(settings, x, x_count, derivatives, &
+                                                                           count, threads) bind(c)
+      import :: c_int32_t, c_size_t, c_double, structural_truss_problem_settings, &
+                structural_truss_problem_derivatives
+      type(structural_truss_problem_settings), intent(in) :: settings
+      real(c_double), intent(in) :: x(*)
+      integer(c_size_t), value :: x_count, count
+      type(structural_truss_problem_derivatives), intent(out) :: derivatives(*)
+      integer(c_int32_t), value :: threads
+    end function
+    integer(c_int32_t) function structural_truss_problem_pattern(objective, constraints) bind(c)
+      import :: c_int32_t
+      integer(c_int32_t), intent(out) :: objective(12), constraints(12, 27)
+    end function
     integer(c_size_t) function c_strlen(text) bind(c, name='strlen')
       import :: c_size_t, c_ptr
       type(c_ptr), value :: text
@@ -163,11 +251,17 @@ contains
   function status_text(status) result(text)
     integer(c_int32_t), intent(in) :: status
     character(len=:), allocatable :: text
-    type(c_ptr) :: message
+    text = c_text(structural_status_message(status))
+  end function
+
+  ! A static C string of the interface (a message, a name, the version) as
+  ! a Fortran string.
+  function c_text(string) result(text)
+    type(c_ptr), intent(in) :: string
+    character(len=:), allocatable :: text
     character(kind=c_char), pointer :: chars(:)
     integer :: k
-    message = structural_status_message(status)
-    call c_f_pointer(message, chars, [c_strlen(message)])
+    call c_f_pointer(string, chars, [c_strlen(string)])
     allocate(character(len=size(chars)) :: text)
     do k = 1, size(chars)
       text(k:k) = chars(k)

@@ -2,10 +2,7 @@
 # qemu-i386-static. The project sets SSE2 maths itself (FloatEvaluation.cmake).
 set(STRUCTURAL_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
+set(STRUCTURAL_DEBIAN_ARCH i386)
 set(STRUCTURAL_QEMU qemu-i386-static)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 
-# Every program is linked statically, the test programs too: under
-# qemu-i386 7.2 a forked child of a dynamically linked i386 program hangs or
-# crashes before it reaches exec, and the end-to-end tests fork for every run.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

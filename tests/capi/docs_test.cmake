@@ -4,11 +4,10 @@
 # -std=c99 -Wall -Wextra -pedantic -Werror with pkg-config's flags; gfortran
 # with the installed module), runs each and requires its output to be the
 # ```text block that follows it on the page. Fortran and Python are skipped
-# where FORTRAN_COMPILER or PYTHON is empty (a cross build). Variables:
-# BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, FORTRAN_COMPILER, PYTHON,
-# DYNAMIC_THREADS (OFF where a dynamically linked program cannot start
-# threads under the emulator: the C program is then built but not run),
-# EMULATOR (a list).
+# where FORTRAN_COMPILER or PYTHON is empty (no compiler or interpreter for the
+# target). Variables:
+# BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, FORTRAN_COMPILER, PYTHON (a
+# list, as in languages_test.cmake), EMULATOR (a list).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -75,11 +74,7 @@ set(ENV{LD_LIBRARY_PATH} ${libdir})
 fenced(c 0 program after_c)
 file(WRITE ${WORK_DIR}/designs.c "${program}")
 run(${C_COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror -o designs designs.c ${cflags_libs})
-if(DYNAMIC_THREADS)
-  expect_output(designs.c ${after_c} ${EMULATOR} ${WORK_DIR}/designs)
-else()
-  message(STATUS "designs.c: built; not run (the emulator cannot run a thread of a dynamically linked program)")
-endif()
+expect_output(designs.c ${after_c} ${EMULATOR} ${WORK_DIR}/designs)
 
 if(FORTRAN_COMPILER)
   fenced(fortran ${after_c} program after_fortran)
@@ -98,5 +93,5 @@ if(PYTHON)
   expect_output(designs.py ${after_python}
                 ${CMAKE_COMMAND} -E env STRUCTURAL_LIBRARY=${libdir}/libstructural.so ${PYTHON} designs.py)
 else()
-  message(STATUS "designs.py: SKIPPED (the library is built for another machine than the one running Python)")
+  message(STATUS "designs.py: SKIPPED (no Python for this target: .ci/target-python unpacks one)")
 endif()

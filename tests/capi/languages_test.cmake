@@ -11,17 +11,11 @@
 # language whose compiler or interpreter is not given (FORTRAN_COMPILER,
 # PYTHON empty: none for the target) is skipped with a message. Variables:
 # BUILD_DIR, SOURCE_DIR, WORK_DIR, REFERENCE, C_COMPILER, FAST_FLAGS,
-# FORTRAN_COMPILER, PYTHON, DYNAMIC_THREADS (OFF where a dynamically linked
-# program cannot start threads under the emulator: the C programs' batches
-# then run on the calling thread), and for cross builds TOOLCHAIN_FILE and
+# FORTRAN_COMPILER, PYTHON (a list: an emulator and its arguments before
+# the interpreter, in a cross build), and for cross builds TOOLCHAIN_FILE and
 # EMULATOR (a list).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
-set(threads "")
-if(NOT DYNAMIC_THREADS)
-  set(threads 1)
-  message(STATUS "C: every batch on the calling thread (the emulator cannot run a thread of a dynamically linked program)")
-endif()
 set(here ${SOURCE_DIR}/tests/capi)
 
 function(run)
@@ -78,7 +72,7 @@ foreach(flavour IN ITEMS default fast)
   file(MAKE_DIRECTORY ${out})
   run(${C_COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror ${flags} -o ${out}/same_bits_c ${here}/same_bits.c
       ${pc_flags})
-  run(${EMULATOR} ${out}/same_bits_c ${WORK_DIR}/reference ${out} ${threads})
+  run(${EMULATOR} ${out}/same_bits_c ${WORK_DIR}/reference ${out})
   list(JOIN flags " " shown)
   if(shown)
     set(shown " ${shown}")
@@ -101,14 +95,12 @@ set(toolchain "")
 if(TOOLCHAIN_FILE)
   set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_FIND_ROOT_PATH=${prefix})
 endif()
-# A toolchain that links every program statically (i686) cannot link a
-# shared library: this program is linked as an installed package's user links it.
 run(${CMAKE_COMMAND} -S ${consumer} -B ${consumer}/build ${toolchain} -DCMAKE_C_COMPILER=${C_COMPILER}
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_EXE_LINKER_FLAGS=)
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${consumer}/build)
 set(out ${consumer}/out)
 file(MAKE_DIRECTORY ${out})
-run(${EMULATOR} ${consumer}/build/same_bits_c ${WORK_DIR}/reference ${out} ${threads})
+run(${EMULATOR} ${consumer}/build/same_bits_c ${WORK_DIR}/reference ${out})
 compare("C through the CMake target structural::c" ${out})
 list(APPEND languages C)
 
@@ -136,10 +128,11 @@ if(PYTHON)
   set(out ${WORK_DIR}/python)
   file(MAKE_DIRECTORY ${out})
   run(${PYTHON} ${here}/same_bits.py ${libdir}/libstructural.so ${WORK_DIR}/reference ${out})
-  compare("Python (${PYTHON}, ctypes)" ${out})
+  list(JOIN PYTHON " " shown)
+  compare("Python (${shown}, ctypes)" ${out})
   list(APPEND languages Python)
 else()
-  message(STATUS "Python: SKIPPED (the library is built for another machine than the one running Python)")
+  message(STATUS "Python: SKIPPED (no Python for this target: .ci/target-python unpacks one)")
 endif()
 list(JOIN languages ", " languages)
 message(STATUS "the same bits as the C++ API from ${languages}")

@@ -2,9 +2,12 @@
 // results for them. `capi_reference DIR` writes into DIR:
 //   inputs:  beam_designs.bin (floats, 10 a design), truss_designs.bin (21),
 //            beam_designs_d.bin (doubles, 10), truss_designs_d.bin (21),
-//            beam_x.bin (doubles, 10 a vector), truss_x.bin (12)
+//            beam_x.bin (doubles, 10 a vector), truss_x.bin (12),
+//            beam_x_d.bin, truss_x_d.bin (the first vectors of each)
 //   results: beam_results.bin, truss_results.bin, beam_derivatives.bin,
-//            truss_derivatives.bin, beam_problem.bin, truss_problem.bin
+//            truss_derivatives.bin, beam_problem.bin, truss_problem.bin,
+//            beam_problem_derivatives.bin, truss_problem_derivatives.bin
+//            (the problems' Jacobians at the vectors of *_x_d.bin)
 // each result written member by member in the order and with the types
 // <structural/structural.h> states for its struct (bool as a uint32_t 0 or
 // 1, a bar kind as a uint32_t, `reserved` as 0), in the machine's byte
@@ -177,6 +180,22 @@ void write_result(File& f, const beam::problem::Values& v) {
   f.all(v.constraints);
 }
 
+void write_result(File& f, const beam::problem::Derivatives& d) {
+  f.put(d.objective);
+  f.all(d.constraints);
+  f.all(d.d_objective);
+  for (const auto& row : d.d_constraints) f.all(row);
+}
+
+void write_result(File& f, const truss::problem::Derivatives& d) {
+  f.put(d.objective);
+  f.all(d.constraints);
+  f.all(d.d_objective);
+  for (const auto& row : d.d_constraints) f.all(row);
+  f.put(d.guards);
+  f.put(std::uint32_t{0});
+}
+
 void write_result(File& f, const truss::problem::Values& v) {
   f.put(v.objective);
   f.all(v.constraints);
@@ -232,6 +251,7 @@ int main(int argc, char** argv) {
   // Problem vectors: within the box, a little beyond it, or wild.
   {
     File in(dir + "beam_x.bin"), out(dir + "beam_problem.bin");
+    File in_d(dir + "beam_x_d.bin"), out_d(dir + "beam_problem_derivatives.bin");
     for (int i = 0; i < DESIGNS; ++i) {
       std::array<double, beam::problem::VARIABLES> x;
       const bool any = r.next() % 8 == 0;
@@ -240,10 +260,12 @@ int main(int argc, char** argv) {
         x[k] = any ? double(wild(r)) : r.between(beam::problem::LOWER[k] - 0.1 * span, beam::problem::UPPER[k]);
       }
       in.all(x), write_result(out, beam::problem::evaluate(x));
+      if (i < DERIVATIVES) in_d.all(x), write_result(out_d, beam::problem::derivatives(x));
     }
   }
   {
     File in(dir + "truss_x.bin"), out(dir + "truss_problem.bin");
+    File in_d(dir + "truss_x_d.bin"), out_d(dir + "truss_problem_derivatives.bin");
     const truss::problem::Settings settings;
     for (int i = 0; i < DESIGNS; ++i) {
       std::array<double, truss::problem::VARIABLES> x;
@@ -253,6 +275,7 @@ int main(int argc, char** argv) {
         x[k] = any ? double(wild(r)) : r.between(truss::problem::LOWER[k] - 0.1 * span, truss::problem::UPPER[k]);
       }
       in.all(x), write_result(out, truss::problem::evaluate(settings, x));
+      if (i < DERIVATIVES) in_d.all(x), write_result(out_d, truss::problem::derivatives(settings, x));
     }
   }
   return 0;

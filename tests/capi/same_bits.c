@@ -112,6 +112,24 @@ int main(int argc, char** argv) {
     free(one);
     free(all);
   }
+  {
+    size_t n, i;
+    double* x = load("beam_x_d.bin", STRUCTURAL_BEAM_PROBLEM_VARIABLES * sizeof(double), &n);
+    structural_beam_problem_derivatives* one = malloc(n * sizeof *one + 1);
+    structural_beam_problem_derivatives* all = malloc(n * sizeof *all + 1);
+    if (one == NULL || all == NULL) fail("malloc", STRUCTURAL_OUT_OF_MEMORY);
+    for (i = 0; i < n; ++i) {
+      s = structural_beam_problem_derivatives_of(x + i * STRUCTURAL_BEAM_PROBLEM_VARIABLES, &one[i]);
+      if (s != STRUCTURAL_OK) fail("structural_beam_problem_derivatives_of", s);
+    }
+    s = structural_beam_problem_derivatives_batch(x, n * STRUCTURAL_BEAM_PROBLEM_VARIABLES, all, n, problem_threads);
+    if (s != STRUCTURAL_OK) fail("structural_beam_problem_derivatives_batch", s);
+    save("beam_problem_derivatives.bin", one, n * sizeof *one);
+    save("beam_problem_derivatives_batch.bin", all, n * sizeof *all);
+    free(x);
+    free(one);
+    free(all);
+  }
   if ((s = structural_truss_problem_default_settings(&settings)) != STRUCTURAL_OK) fail("settings", s);
   {
     size_t n, i;
@@ -128,6 +146,25 @@ int main(int argc, char** argv) {
     if (s != STRUCTURAL_OK) fail("structural_truss_problem_evaluate_batch", s);
     save("truss_problem.bin", one, n * sizeof *one);
     save("truss_problem_batch.bin", all, n * sizeof *all);
+    free(x);
+    free(one);
+    free(all);
+  }
+  {
+    size_t n, i;
+    double* x = load("truss_x_d.bin", STRUCTURAL_TRUSS_PROBLEM_VARIABLES * sizeof(double), &n);
+    structural_truss_problem_derivatives* one = malloc(n * sizeof *one + 1);
+    structural_truss_problem_derivatives* all = malloc(n * sizeof *all + 1);
+    if (one == NULL || all == NULL) fail("malloc", STRUCTURAL_OUT_OF_MEMORY);
+    for (i = 0; i < n; ++i) {
+      s = structural_truss_problem_derivatives_of(&settings, x + i * STRUCTURAL_TRUSS_PROBLEM_VARIABLES, &one[i]);
+      if (s != STRUCTURAL_OK) fail("structural_truss_problem_derivatives_of", s);
+    }
+    s = structural_truss_problem_derivatives_batch(&settings, x, n * STRUCTURAL_TRUSS_PROBLEM_VARIABLES, all, n,
+                                                   problem_threads);
+    if (s != STRUCTURAL_OK) fail("structural_truss_problem_derivatives_batch", s);
+    save("truss_problem_derivatives.bin", one, n * sizeof *one);
+    save("truss_problem_derivatives_batch.bin", all, n * sizeof *all);
     free(x);
     free(one);
     free(all);

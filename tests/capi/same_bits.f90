@@ -2,8 +2,12 @@
 ! same_bits.c, `same_bits_f IN OUT` reads capi_reference's designs, calls
 ! the single and the batch form of each function and writes the derived
 ! types as they lie in memory (unformatted stream output, no padding in any).
+! The problems' Jacobians at finite vectors must also be zero wherever their
+! sparsity patterns say a partial is always zero (an infinite or NaN variable
+! spreads NaN through the truss's partials, as the arithmetic does).
 program same_bits_f
   use structural_c
+  use, intrinsic :: ieee_arithmetic, only: ieee_is_finite
   implicit none
   character(len=4096) :: in_dir, out_dir
   integer :: i, unit
@@ -20,9 +24,14 @@ program same_bits_f
   type(structural_beam_problem_values), allocatable :: beam_v_one(:), beam_v_all(:)
   type(structural_truss_problem_values), allocatable :: truss_v_one(:), truss_v_all(:)
   type(structural_truss_problem_settings) :: settings
+  type(structural_beam_problem_derivatives), allocatable :: beam_j_one(:), beam_j_all(:)
+  type(structural_truss_problem_derivatives), allocatable :: truss_j_one(:), truss_j_all(:)
+  integer(c_int32_t) :: beam_objective_pattern(10), beam_constraint_pattern(10, 21)
+  integer(c_int32_t) :: truss_objective_pattern(12), truss_constraint_pattern(12, 27)
 
   call get_command_argument(1, in_dir)
   call get_command_argument(2, out_dir)
+  call check_descriptions()
 
   allocate(beams(count_of('beam_designs.bin', 40)), beam_one(size(beams)), beam_all(size(beams)))
   unit = open_in('beam_designs.bin')
@@ -106,6 +115,33 @@ program same_bits_f
   write(unit) beam_v_all
   close(unit)
 
+  deallocate(beam_x)
+  allocate(beam_x(10, count_of('beam_x_d.bin', 80)))
+  allocate(beam_j_one(size(beam_x, 2)), beam_j_all(size(beam_x, 2)))
+  unit = open_in('beam_x_d.bin')
+  read(unit) beam_x
+  close(unit)
+  do i = 1, size(beam_x, 2)
+    call check(structural_beam_problem_derivatives_of(beam_x(:, i), beam_j_one(i)))
+  end do
+  call check(structural_beam_problem_derivatives_batch(beam_x, size(beam_x, kind=c_size_t), beam_j_all, &
+                                                       size(beam_j_all, kind=c_size_t), 3_c_int32_t))
+  call check(structural_beam_problem_pattern(beam_objective_pattern, beam_constraint_pattern))
+  do i = 1, size(beam_j_one)
+    if (.not. all(ieee_is_finite(beam_x(:, i)))) cycle
+    if (any(beam_objective_pattern == 0 .and. .not. abs(beam_j_one(i)%d_objective) <= 0) .or. &
+        any(beam_constraint_pattern == 0 .and. .not. abs(beam_j_one(i)%d_constraints) <= 0)) then
+      print '(a, i0)', 'same_bits_f: a beam Jacobian entry outside the pattern is not zero at vector ', i
+      error stop 1
+    end if
+  end do
+  unit = open_out('beam_problem_derivatives.bin')
+  write(unit) beam_j_one
+  close(unit)
+  unit = open_out('beam_problem_derivatives_batch.bin')
+  write(unit) beam_j_all
+  close(unit)
+
   call check(structural_truss_problem_default_settings(settings))
   allocate(truss_x(12, count_of('truss_x.bin', 96)))
   allocate(truss_v_one(size(truss_x, 2)), truss_v_all(size(truss_x, 2)))
@@ -124,7 +160,71 @@ program same_bits_f
   write(unit) truss_v_all
   close(unit)
 
+  deallocate(truss_x)
+  allocate(truss_x(12, count_of('truss_x_d.bin', 96)))
+  allocate(truss_j_one(size(truss_x, 2)), truss_j_all(size(truss_x, 2)))
+  unit = open_in('truss_x_d.bin')
+  read(unit) truss_x
+  close(unit)
+  do i = 1, size(truss_x, 2)
+    call check(structural_truss_problem_derivatives_of(settings, truss_x(:, i), truss_j_one(i)))
+  end do
+  call check(structural_truss_problem_derivatives_batch(settings, truss_x, size(truss_x, kind=c_size_t), &
+                                                        truss_j_all, size(truss_j_all, kind=c_size_t), 3_c_int32_t))
+  call check(structural_truss_problem_pattern(truss_objective_pattern, truss_constraint_pattern))
+  do i = 1, size(truss_j_one)
+    if (.not. all(ieee_is_finite(truss_x(:, i)))) cycle
+    if (any(truss_objective_pattern == 0 .and. .not. abs(truss_j_one(i)%d_objective) <= 0) .or. &
+        any(truss_constraint_pattern == 0 .and. .not. abs(truss_j_one(i)%d_constraints) <= 0)) then
+      print '(a, i0)', 'same_bits_f: a truss Jacobian entry outside the pattern is not zero at vector ', i
+      error stop 1
+    end if
+  end do
+  unit = open_out('truss_problem_derivatives.bin')
+  write(unit) truss_j_one
+  close(unit)
+  unit = open_out('truss_problem_derivatives_batch.bin')
+  write(unit) truss_j_all
+  close(unit)
+
 contains
+
+  ! The problems' names, boxes and starts as the module binds them: a first
+  ! and a last name of each, each start inside its box.
+  subroutine check_descriptions()
+    type(c_ptr) :: name
+    real(c_double) :: beam_lower(10), beam_upper(10), beam_start(10), beam_scales(21)
+    real(c_double) :: truss_lower(12), truss_upper(12), truss_start(12)
+    call expect_name(structural_beam_problem_variable_name(0_c_size_t, name), name, 'height 1')
+    call expect_name(structural_beam_problem_constraint_name(20_c_size_t, name), name, '5 - height 5')
+    call expect_name(structural_truss_problem_variable_name(11_c_size_t, name), name, 'y 6')
+    call expect_name(structural_truss_problem_constraint_name(0_c_size_t, name), name, 'shortest bar')
+    if (structural_beam_problem_variable_name(10_c_size_t, name) == STRUCTURAL_OK) then
+      print '(a)', 'same_bits_f: a beam variable past the last has a name'
+      error stop 1
+    end if
+    call check(structural_beam_problem_bounds(beam_lower, beam_upper))
+    call check(structural_beam_problem_start(beam_start))
+    call check(structural_beam_problem_constraint_scales(beam_scales))
+    call check(structural_truss_problem_bounds(truss_lower, truss_upper))
+    call check(structural_truss_problem_start(truss_start))
+    if (any(beam_start < beam_lower .or. beam_start > beam_upper) .or. any(beam_scales <= 0) .or. &
+        any(truss_start < truss_lower .or. truss_start > truss_upper)) then
+      print '(a)', 'same_bits_f: a start outside its box or a scale not positive'
+      error stop 1
+    end if
+  end subroutine
+
+  subroutine expect_name(status, name, expected)
+    integer(c_int32_t), intent(in) :: status
+    type(c_ptr), intent(in) :: name
+    character(len=*), intent(in) :: expected
+    call check(status)
+    if (c_text(name) /= expected) then
+      print '(5a)', 'same_bits_f: the name "', c_text(name), '" where "', expected, '" was expected'
+      error stop 1
+    end if
+  end subroutine
 
   subroutine check(status)
     integer(c_int32_t), intent(in) :: status

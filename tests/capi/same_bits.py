@@ -44,6 +44,11 @@ TrussSettings = struct(
     ("clearance_margin", D), ("shape_margin", D))
 TrussValues = struct("structural_truss_problem_values", 232, ("objective", D), ("constraints", D * 27),
                      ("sound", U), ("guards", U))
+BeamProblemDerivatives = struct("structural_beam_problem_derivatives", 1936, ("objective", D), ("constraints", D * 21),
+                                ("d_objective", D * 10), ("d_constraints", D * 10 * 21))
+TrussProblemDerivatives = struct(
+    "structural_truss_problem_derivatives", 2920, ("objective", D), ("constraints", D * 27), ("d_objective", D * 12),
+    ("d_constraints", D * 12 * 27), ("guards", U), ("reserved", U))
 
 
 def main(library, in_dir, out_dir):
@@ -87,20 +92,26 @@ def main(library, in_dir, out_dir):
 
     settings = TrussSettings()
     check("settings", lib.structural_truss_problem_default_settings(ctypes.byref(settings)))
-    for model, n, values, extra in [("beam", 10, BeamValues, []), ("truss", 12, TrussValues, [ctypes.byref(settings)])]:
-        one_form = getattr(lib, f"structural_{model}_problem_evaluate")
+    for model, n, values, single, batch, inputs, name in [
+        ("beam", 10, BeamValues, "evaluate", "evaluate_batch", "x", "problem"),
+        ("truss", 12, TrussValues, "evaluate", "evaluate_batch", "x", "problem"),
+        ("beam", 10, BeamProblemDerivatives, "derivatives_of", "derivatives_batch", "x_d", "problem_derivatives"),
+        ("truss", 12, TrussProblemDerivatives, "derivatives_of", "derivatives_batch", "x_d", "problem_derivatives"),
+    ]:
+        extra = [ctypes.byref(settings)] if model == "truss" else []
+        one_form = getattr(lib, f"structural_{model}_problem_{single}")
         one_form.argtypes = [P(TrussSettings)] * len(extra) + [P(D), P(values)]
-        all_form = getattr(lib, f"structural_{model}_problem_evaluate_batch")
+        all_form = getattr(lib, f"structural_{model}_problem_{batch}")
         all_form.argtypes = [P(TrussSettings)] * len(extra) + [P(D), S, P(values), S, U]
-        x = load(f"{model}_x.bin", D)
+        x = load(f"{model}_{inputs}.bin", D)
         count = len(x) // n
         one, every = (values * count)(), (values * count)()
         for i in range(count):
             vector = ctypes.cast(ctypes.byref(x, i * n * ctypes.sizeof(D)), P(D))
             check(one_form.__name__, one_form(*extra, vector, ctypes.byref(one[i])))
         check(all_form.__name__, all_form(*extra, x, len(x), every, count, 3))
-        save(f"{model}_problem.bin", one)
-        save(f"{model}_problem_batch.bin", every)
+        save(f"{model}_{name}.bin", one)
+        save(f"{model}_{name}_batch.bin", every)
 
 
 if __name__ == "__main__":
