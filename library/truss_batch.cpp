@@ -11,7 +11,11 @@ namespace structural::truss {
 
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
   structural::detail::check_sizes("structural::truss::evaluate", designs.size(), results.size());
-  structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{1100.0},
+  // A design in lanes on one thread of the 15-core x86-64 machine bench/run
+  // measures, with its other cores busy: 2.2 to 3 us. (At 1.1 us a batch of
+  // 480 designs took 5 threads and 1.38 times as long as on the 11 it takes
+  // now.)
+  structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{2300.0},
                                      [&](std::size_t begin, std::size_t end) {
                                        detail::evaluate_in_lanes(designs.data(), results.data(), begin, end);
                                      });
