@@ -20,6 +20,16 @@
 #include "truss/bar_sizing_formulas.hpp"
 
 namespace structural::truss::detail::tubes {
+// A file compiled for AVX2 (the library's second copy of its lanes) takes
+// these functions in a namespace of their own: they take plain vectors of
+// doubles, so the copies of both instruction sets would otherwise share
+// their names, and where the compiler keeps one out of line the linker
+// could take the AVX2 one for code that runs on any CPU.
+#if defined(__AVX2__)
+inline namespace avx2 {
+#else
+inline namespace baseline {
+#endif
 
 // Two doubles, one tube in each lane, and a mask of all ones where true.
 using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
@@ -156,6 +166,7 @@ inline void radii_for_buckling(const float* g, std::size_t n, float* radii, bool
   }
 }
 
+}  // inline namespace
 }  // namespace structural::truss::detail::tubes
 
 namespace structural::truss::detail {
