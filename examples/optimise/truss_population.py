@@ -79,12 +79,15 @@ def main(argv: Optional[Sequence[str]] = None) -> dict[str, Any]:
 
     import matplotlib.pyplot as plt
     figure, (top, bottom) = plt.subplots(2, 1, figsize=(11, 9), layout="constrained")
-    structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
-    top.set_title(f"example design: {float(example.weight):.3f} kg")
-    structural.plot.truss(best["nodes"], best["result"], ax=bottom, forces=True)
+    # Each title keeps the picture's verdict on soundness (its reasons when
+    # the design is not sound), as truss_weight.py's do.
+    def state(picture: structural.plot.TrussPicture) -> str:
+        return "sound" if not picture.reasons else "NOT SOUND: " + "; ".join(picture.reasons)
+    shown = structural.plot.truss(truss.EXAMPLE_NODES, example, ax=top)
+    top.set_title(f"example design: {float(example.weight):.3f} kg, {state(shown)}")
+    shown = structural.plot.truss(best["nodes"], best["result"], ax=bottom, forces=True)
     bottom.set_title(f"differential evolution, {best['designs']} designs: "
-                     f"{best['weight']:.3f} kg, " + ("sound" if best["sound"] else "NOT SOUND")
-                     + f", shortest bar at least {args.min_length} m")
+                     f"{best['weight']:.3f} kg, {state(shown)}, shortest bar at least {args.min_length} m")
     figure.savefig(args.picture, dpi=110)
     plt.close(figure)
     print(f"picture of the example and the best design: {args.picture}")
