@@ -4,8 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <structural/beam.hpp>
+#include <structural/beam_problem.hpp>
 #include <structural/structural.h>
 #include <structural/truss.hpp>
+#include <structural/truss_problem.hpp>
+#include <random>
+#include <span>
 #include <vector>
 
 #include "beam/beam_model.hpp"
@@ -230,6 +234,66 @@ BENCHMARK(BM_BeamDerivativesBatch)
     ->Args({1, BATCH})
     ->Args({0, BATCH})
     ->Args({1, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The problems' batches: state.range(1) vectors drawn in each problem's
+// box, at state.range(0) threads (0: one per core), and the single form in a
+// loop over the same vectors (state.range(0) = -1), what the batch on one
+// thread is measured against.
+template <class Box>
+std::vector<double> problem_vectors(const Box& lower, const Box& upper, std::size_t n) {
+  std::mt19937 rng(26);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> x;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < lower.size(); ++j) x.push_back(lower[j] + unit(rng) * (upper[j] - lower[j]));
+  return x;
+}
+
+void BM_BeamProblemBatch(benchmark::State& state) {
+  namespace problem = structural::beam::problem;
+  const auto n = static_cast<std::size_t>(state.range(1));
+  const std::vector<double> x = problem_vectors(problem::LOWER, problem::UPPER, n);
+  std::vector<problem::Values> values(n);
+  for (auto _ : state) {
+    if (state.range(0) < 0) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const double, problem::VARIABLES> one(&x[i * problem::VARIABLES], problem::VARIABLES);
+        values[i] = problem::evaluate(one);
+      }
+    } else {
+      problem::evaluate(x, values, static_cast<unsigned>(state.range(0)));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_BeamProblemBatch)->Args({-1, 1000})->Args({1, 1000})->Args({0, 1000})->UseRealTime();
+
+void BM_TrussProblemBatch(benchmark::State& state) {
+  namespace problem = structural::truss::problem;
+  const problem::Settings settings;
+  const auto n = static_cast<std::size_t>(state.range(1));
+  const std::vector<double> x = problem_vectors(settings.lower, settings.upper, n);
+  std::vector<problem::Values> values(n);
+  for (auto _ : state) {
+    if (state.range(0) < 0) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const double, problem::VARIABLES> one(&x[i * problem::VARIABLES], problem::VARIABLES);
+        values[i] = problem::evaluate(settings, one);
+      }
+    } else {
+      problem::evaluate(settings, x, values, static_cast<unsigned>(state.range(0)));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_TrussProblemBatch)
+    ->Args({-1, 480})
+    ->Args({1, 480})
+    ->Args({0, 480})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

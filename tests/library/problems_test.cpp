@@ -270,6 +270,20 @@ TEST(Problems, BatchesGiveTheSingleFormsBitsAndCheckTheirSizes) {
     const int v = static_cast<int>(i % tp::VARIABLES);
     xt[i] = std::uniform_real_distribution<double>(tp::LOWER[v], tp::UPPER[v])(random);
   }
+  // Every fifth vector has a variable off the box (the models run in lanes,
+  // and a design with a NaN leaves them): NaN, infinite, beyond single
+  // precision, subnormal, zero or negative.
+  const double wild[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(), 1e39, 1e-45, 0.0, -0.0, -1.0, 1e6};
+  for (std::size_t i = 0; i < N; i += 5) {
+    xb[i * bp::VARIABLES + random() % bp::VARIABLES] = wild[random() % std::size(wild)];
+    xt[i * tp::VARIABLES + random() % tp::VARIABLES] = wild[random() % std::size(wild)];
+  }
+  const auto bits = [](const auto& values) {
+    std::vector<std::uint64_t> b;
+    for (const double v : values) b.push_back(std::bit_cast<std::uint64_t>(v));
+    return b;
+  };
   const tp::Settings settings;
   for (unsigned threads : {1u, 2u, 0u}) {
     std::vector<bp::Values> vb(N);
@@ -279,12 +293,12 @@ TEST(Problems, BatchesGiveTheSingleFormsBitsAndCheckTheirSizes) {
     for (std::size_t i = 0; i < N; ++i) {
       const bp::Values b = bp::evaluate(std::span(xb).subspan(i * bp::VARIABLES).first<bp::VARIABLES>());
       const tp::Values t = tp::evaluate(settings, std::span(xt).subspan(i * tp::VARIABLES).first<tp::VARIABLES>());
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(vb[i].objective), std::bit_cast<std::uint64_t>(b.objective));
-      ASSERT_EQ(vb[i].constraints, b.constraints);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(vt[i].objective), std::bit_cast<std::uint64_t>(t.objective));
-      ASSERT_EQ(vt[i].constraints, t.constraints);
-      ASSERT_EQ(vt[i].sound, t.sound);
-      ASSERT_EQ(vt[i].guards, t.guards);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(vb[i].objective), std::bit_cast<std::uint64_t>(b.objective)) << i;
+      ASSERT_EQ(bits(vb[i].constraints), bits(b.constraints)) << i;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(vt[i].objective), std::bit_cast<std::uint64_t>(t.objective)) << i;
+      ASSERT_EQ(bits(vt[i].constraints), bits(t.constraints)) << i;
+      ASSERT_EQ(vt[i].sound, t.sound) << i;
+      ASSERT_EQ(vt[i].guards, t.guards) << i;
     }
   }
   std::vector<bp::Values> short_of_one(N + 1);
