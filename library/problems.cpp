@@ -169,9 +169,11 @@ Values evaluate(std::span<const double, VARIABLES> x) noexcept {
 void evaluate(std::span<const double> x, std::span<Values> values, unsigned threads) {
   const char* caller = "structural::beam::problem::evaluate";
   check_sizes(caller, x.size(), values.size(), VARIABLES);
+  // Threads and chunks sized from a vector's cost on one thread of
+  // bench/run's machine: the single form and the scaling, about 120 ns.
   structural::detail::for_each_in_slices(caller, values.size(), threads, [&](std::size_t i) {
     values[i] = values_of(detail::evaluate_one(design_of(x.subspan(i * VARIABLES).first<VARIABLES>())));
-  });
+  }, structural::detail::ItemCost{120.0});
 }
 
 Derivatives derivatives(std::span<const double, VARIABLES> x) noexcept {
@@ -182,9 +184,11 @@ Derivatives derivatives(std::span<const double, VARIABLES> x) noexcept {
 void derivatives(std::span<const double> x, std::span<Derivatives> results, unsigned threads) {
   const char* caller = "structural::beam::problem::derivatives";
   check_sizes(caller, x.size(), results.size(), VARIABLES);
+  // Threads and chunks sized from a vector's cost on one thread of
+  // bench/run's machine: the closed form and its record's scaling, 300 ns.
   structural::detail::for_each_in_slices(caller, results.size(), threads, [&](std::size_t i) {
     results[i] = derivatives_of(beam::derivatives(design_d(x.subspan(i * VARIABLES).first<VARIABLES>())));
-  });
+  }, structural::detail::ItemCost{300.0});
 }
 
 }  // namespace beam::problem
@@ -356,10 +360,12 @@ void evaluate(const Settings& settings, std::span<const double> x, std::span<Val
   const char* caller = "structural::truss::problem::evaluate";
   require(caller, settings);
   check_sizes(caller, x.size(), values.size(), VARIABLES);
+  // Threads and chunks sized from a vector's cost on one thread of
+  // bench/run's machine: the single form and the constraints, about 3 us.
   structural::detail::for_each_in_slices(caller, values.size(), threads, [&](std::size_t i) {
     values[i] =
         values_of(settings, detail::evaluate_one(design_of(settings, x.subspan(i * VARIABLES).first<VARIABLES>())));
-  });
+  }, structural::detail::ItemCost{3000.0});
 }
 
 Derivatives derivatives(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
@@ -381,9 +387,11 @@ void derivatives(const Settings& settings, std::span<const double> x, std::span<
   const char* caller = "structural::truss::problem::derivatives";
   require(caller, settings);
   check_sizes(caller, x.size(), results.size(), VARIABLES);
+  // Threads and chunks sized from a vector's cost on one thread of
+  // bench/run's machine: the dual numbers of the twelve variables, 9 us.
   structural::detail::for_each_in_slices(caller, results.size(), threads, [&](std::size_t i) {
     results[i] = derivatives_one(settings, x.subspan(i * VARIABLES).first<VARIABLES>());
-  });
+  }, structural::detail::ItemCost{9000.0});
 }
 
 }  // namespace truss::problem
