@@ -24,8 +24,7 @@ inline DoubleMask operator>(const DoublePack& a, const DoublePack& b) { return a
 inline DoubleMask operator>(const DoublePack& a, double b) { return a.v > b; }
 inline DoubleMask operator<(const DoublePack& a, double b) { return a.v < b; }
 
-// A float lane's mask as a double lane's, and back (all ones stay all ones).
-inline DoubleMask widened(FloatMask m) { return __builtin_convertvector(m, DoubleMask); }
+// A double lane's mask as a float lane's (all ones stay all ones).
 inline FloatMask narrowed(DoubleMask m) { return __builtin_convertvector(m, FloatMask); }
 
 inline DoublePack select(DoubleMask m, const DoublePack& yes, const DoublePack& no) {
@@ -56,12 +55,13 @@ inline DoublePack pow_where(FloatMask m, const DoublePack& x, double y) {
   return r;
 }
 
-// Whether any lane of the mask is set.
+// Whether any lane of the mask is set, and whether every lane is.
 inline bool any(FloatMask m) {
   std::int32_t bits = 0;
   for (int l = 0; l < LANES; ++l) bits |= m[l];
   return bits != 0;
 }
+inline bool every(FloatMask m) { return !any(~m); }
 
 }  // namespace STRUCTURAL_LANES_TARGET
 }  // namespace structural::detail::pack
@@ -72,4 +72,7 @@ struct structural::detail::mask_ops<structural::detail::pack::FloatPack> {
   static pack::Flags flags_where(pack::FloatMask m, std::uint32_t flag) { return pack::flags_where(m, flag); }
   // A double lane's mask as a float lane's.
   static pack::FloatMask narrowed(pack::DoubleMask m) { return pack::narrowed(m); }
+  // Whether the mask is set in any lane, in every lane.
+  static bool any(pack::FloatMask m) { return pack::any(m); }
+  static bool every(pack::FloatMask m) { return pack::every(m); }
 };

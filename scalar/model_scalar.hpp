@@ -43,7 +43,7 @@ struct single_storage : std::is_same<T, float> {};
 
 // The operations on the masks of a pack of lanes (library/pack_math.hpp),
 // whose vector types name no namespace for lookup to find them in:
-// mask_ops<T>::flags_where and mask_ops<T>::narrowed.
+// mask_ops<T>::flags_where, ::narrowed, ::any and ::every.
 template <class T>
 struct mask_ops;
 

@@ -191,25 +191,15 @@ void size_bars_in_lanes(std::span<const Scalar, BARS_COUNT> FORCES, std::span<co
   float tube_g[BARS_COUNT * LANES];
   int tube_at[BARS_COUNT * LANES];  // bar * LANES + lane
   std::size_t tubes = 0;
-  // Whether mask m holds in every lane, or in none: a bar in tension in
-  // every lane skips the compression checks, and one in tension in no lane
-  // the tension rod, whose values the selects would drop (in a population
-  // a bar mostly pulls, or pushes, in all of its designs).
-  const auto every = [](Mask m) {
-    for (int l = 0; l < LANES; ++l)
-      if (m[l] == 0) return false;
-    return true;
-  };
-  const auto none = [](Mask m) {
-    for (int l = 0; l < LANES; ++l)
-      if (m[l] != 0) return false;
-    return true;
-  };
+  // A bar in tension in every lane skips the compression checks, and one in
+  // tension in no lane the tension rod, whose values the selects would drop
+  // (in a population a bar mostly pulls, or pushes, in all of its designs).
+  using Masks = structural::detail::mask_ops<Scalar>;
   bool all_tension[BARS_COUNT];
   for (int b = 0; b < BARS_COUNT; ++b) {
     const Scalar& F = FORCES[b];
     const Mask tension = F < 0.0f;
-    all_tension[b] = every(tension);
+    all_tension[b] = Masks::every(tension);
     if (all_tension[b]) continue;
     stress[b] = stress_check<Scalar>(F);
     const Scalar g = buckling_power(F, LENGTHS[b]);
@@ -249,7 +239,7 @@ void size_bars_in_lanes(std::span<const Scalar, BARS_COUNT> FORCES, std::span<co
     const BasicBarSize<Scalar> checked =
         governing_size<Scalar>(stress[b], rods[b], select(rods[b], rod_radius[b], tube_radius[b]), tube_settled[b]);
     sizes[b] = BasicBarSize<Scalar>{tension | checked.solid,
-                                    none(tension) ? checked.r : select(tension, tension_radius(F), checked.r),
+                                    !Masks::any(tension) ? checked.r : select(tension, tension_radius(F), checked.r),
                                     tension | checked.settled};
   }
 }
