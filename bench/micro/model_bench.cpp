@@ -251,44 +251,46 @@ std::vector<double> problem_vectors(const Box& lower, const Box& upper, std::siz
   return x;
 }
 
-void BM_BeamProblemBatch(benchmark::State& state) {
-  namespace problem = structural::beam::problem;
-  const auto n = static_cast<std::size_t>(state.range(1));
-  const std::vector<double> x = problem_vectors(problem::LOWER, problem::UPPER, n);
-  std::vector<problem::Values> values(n);
+// One problem's row: its vectors x of `variables` each, single(i, one)
+// evaluating vector i alone and batch(values, threads) all of them.
+template <class Values, class Single, class Batch>
+void problem_batch_row(benchmark::State& state, std::size_t variables, const std::vector<double>& x, Single single,
+                       Batch batch) {
+  const std::size_t n = x.size() / variables;
+  std::vector<Values> values(n);
   for (auto _ : state) {
     if (state.range(0) < 0) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::span<const double, problem::VARIABLES> one(&x[i * problem::VARIABLES], problem::VARIABLES);
-        values[i] = problem::evaluate(one);
-      }
+      for (std::size_t i = 0; i < n; ++i) values[i] = single(std::span<const double>(&x[i * variables], variables));
     } else {
-      problem::evaluate(x, values, static_cast<unsigned>(state.range(0)));
+      batch(values, static_cast<unsigned>(state.range(0)));
     }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+void BM_BeamProblemBatch(benchmark::State& state) {
+  namespace problem = structural::beam::problem;
+  const std::vector<double> x =
+      problem_vectors(problem::LOWER, problem::UPPER, static_cast<std::size_t>(state.range(1)));
+  problem_batch_row<problem::Values>(
+      state, problem::VARIABLES, x,
+      [](std::span<const double> one) { return problem::evaluate(one.first<problem::VARIABLES>()); },
+      [&](std::vector<problem::Values>& values, unsigned threads) { problem::evaluate(x, values, threads); });
 }
 BENCHMARK(BM_BeamProblemBatch)->Args({-1, 1000})->Args({1, 1000})->Args({0, 1000})->UseRealTime();
 
 void BM_TrussProblemBatch(benchmark::State& state) {
   namespace problem = structural::truss::problem;
   const problem::Settings settings;
-  const auto n = static_cast<std::size_t>(state.range(1));
-  const std::vector<double> x = problem_vectors(settings.lower, settings.upper, n);
-  std::vector<problem::Values> values(n);
-  for (auto _ : state) {
-    if (state.range(0) < 0) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::span<const double, problem::VARIABLES> one(&x[i * problem::VARIABLES], problem::VARIABLES);
-        values[i] = problem::evaluate(settings, one);
-      }
-    } else {
-      problem::evaluate(settings, x, values, static_cast<unsigned>(state.range(0)));
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  const std::vector<double> x =
+      problem_vectors(settings.lower, settings.upper, static_cast<std::size_t>(state.range(1)));
+  problem_batch_row<problem::Values>(
+      state, problem::VARIABLES, x,
+      [&](std::span<const double> one) { return problem::evaluate(settings, one.first<problem::VARIABLES>()); },
+      [&](std::vector<problem::Values>& values, unsigned threads) {
+        problem::evaluate(settings, x, values, threads);
+      });
 }
 BENCHMARK(BM_TrussProblemBatch)
     ->Args({-1, 480})
