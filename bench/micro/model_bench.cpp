@@ -171,15 +171,22 @@ void BM_BeamBatchOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_BeamBatchOneThread)->Arg(1000);
 
-void BM_BeamSingleFormLoop(benchmark::State& state) {
-  auto designs = beam_batch();
+// The single form in a loop over the first state.range(0) designs of a
+// batch: what the batch on one thread is measured against.
+template <class Design, class Evaluate>
+void single_form_loop(benchmark::State& state, std::vector<Design> designs, Evaluate evaluate) {
   designs.resize(static_cast<std::size_t>(state.range(0)));
-  std::vector<structural::beam::Result> results(designs.size());
+  std::vector<decltype(evaluate(designs[0]))> results(designs.size());
   for (auto _ : state) {
-    for (std::size_t i = 0; i < designs.size(); ++i) results[i] = structural::beam::evaluate(designs[i]);
+    for (std::size_t i = 0; i < designs.size(); ++i) results[i] = evaluate(designs[i]);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
+}
+
+void BM_BeamSingleFormLoop(benchmark::State& state) {
+  single_form_loop(state, beam_batch(),
+                   [](const structural::beam::Design& d) { return structural::beam::evaluate(d); });
 }
 BENCHMARK(BM_BeamSingleFormLoop)->Arg(1000);
 
@@ -203,17 +210,10 @@ BENCHMARK(BM_TrussBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The single form in a loop over the same designs as BM_TrussBatch: what
-// the batch on one thread is measured against.
+// The single form in a loop over the same designs as BM_TrussBatch.
 void BM_TrussSingleLoop(benchmark::State& state) {
-  auto designs = truss_batch();
-  designs.resize(static_cast<std::size_t>(state.range(0)));
-  std::vector<structural::truss::Result> results(designs.size());
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < designs.size(); ++i) results[i] = structural::truss::evaluate(designs[i]);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * designs.size()));
+  single_form_loop(state, truss_batch(),
+                   [](const structural::truss::Design& d) { return structural::truss::evaluate(d); });
 }
 BENCHMARK(BM_TrussSingleLoop)->Arg(BATCH)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime();
 
