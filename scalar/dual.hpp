@@ -5,6 +5,24 @@
 #include <array>
 #include <cstddef>
 #include <Eigen/Core>
+
+// A dual number's negation is its partials' sign bits flipped, as the scalar
+// negation flips a double's: Eigen's AVX packets would subtract from zero
+// instead, which gives +0 for the partial -0 and so other bits than the same
+// negation in SSE2 or scalar code. Declared before the first use of the
+// negation of double vectors, as every file that carries the models'
+// derivatives includes this header first of Eigen's.
+namespace Eigen::internal {
+template <>
+struct scalar_opposite_op<double> {
+  EIGEN_STRONG_INLINE double operator()(const double& a) const { return -a; }
+  template <typename Packet>
+  EIGEN_STRONG_INLINE Packet packetOp(const Packet& a) const {
+    return pxor(a, pset1<Packet>(-0.0));
+  }
+};
+}  // namespace Eigen::internal
+
 #include <unsupported/Eigen/AutoDiff>
 
 namespace structural::detail {

@@ -5,7 +5,7 @@
 // template, the batch forms' bits at several thread counts.
 #include <gtest/gtest.h>
 
-#include <Eigen/Core>
+#include "scalar/dual.hpp"
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -21,10 +21,10 @@
 #include <string_view>
 #include <structural/beam.hpp>
 #include <structural/truss.hpp>
-#include <unsupported/Eigen/AutoDiff>
 #include <vector>
 
 #include "beam/beam_formulas.hpp"
+#include "library/lanes_target.hpp"
 #include "truss/bar_sizing_formulas.hpp"
 
 namespace {
@@ -496,6 +496,58 @@ TEST(Batch, TrussDerivativesSameBitsAsTheSingleFormAtEveryThreadCount) {
           << "truss design " << i << ", threads " << threads;
     }
   }
+}
+
+// Every double of two truss derivative records the same bits, a NaN
+// matching any NaN (which NaN an operation makes is not part of a result).
+bool same_derivatives(const truss::Derivatives& a, const truss::Derivatives& b) {
+  auto same = [](const double* x, const double* y, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!same_bits(x[i], y[i]) && !(std::isnan(x[i]) && std::isnan(y[i]))) return false;
+    return true;
+  };
+  const std::size_t values = offsetof(truss::Derivatives, guards) / sizeof(double);
+  const std::size_t partials =
+      (sizeof(truss::Derivatives) - offsetof(truss::Derivatives, d_weight)) / sizeof(double);
+  return a.guards == b.guards && same(&a.weight, &b.weight, values) &&
+         same(a.d_weight.data(), b.d_weight.data(), partials);
+}
+
+// The truss's derivatives are compiled once per target of the batches'
+// lanes, their partials in pairs of doubles in the baseline and in fours
+// with AVX2: every copy this CPU runs gives the baseline's values and
+// partials, zeros' signs included, on well-shaped designs and on designs
+// with zeros, infinities, NaNs and extreme magnitudes among their values.
+TEST(Batch, TrussDerivativesOfEveryTargetAreTheBaselines) {
+  static const double WILD[] = {0.0, -0.0, 1e-300, -1e300, 3.4e38, INFINITY, -INFINITY, NAN, -1.0, 1e-20};
+  std::mt19937 rng(31);
+  std::vector<truss::DesignD> designs{example_truss()};
+  for (int n = 0; n < 600; ++n) {
+    truss::DesignD d = random_truss(rng);
+    if (n % 2 == 1) {
+      for (auto& p : d.nodes)
+        if (rng() % 6 == 0) p.y = WILD[rng() % std::size(WILD)];
+      if (rng() % 6 == 0) d.height = WILD[rng() % std::size(WILD)];
+      if (rng() % 6 == 0) d.panel_length = WILD[rng() % std::size(WILD)];
+      for (double& p : d.loads)
+        if (rng() % 6 == 0) p = WILD[rng() % std::size(WILD)];
+    }
+    designs.push_back(d);
+  }
+  const structural::detail::LanesTarget chosen = structural::detail::lanes_target();
+  ASSERT_TRUE(structural::detail::force_lanes_target(structural::detail::LanesTarget::baseline));
+  std::vector<truss::Derivatives> baseline(designs.size());
+  for (std::size_t i = 0; i < designs.size(); ++i) baseline[i] = truss::derivatives(designs[i]);
+  for (auto target : {structural::detail::LanesTarget::avx2}) {
+    if (!structural::detail::force_lanes_target(target)) continue;
+    std::vector<truss::Derivatives> batch(designs.size());
+    truss::derivatives(designs, batch, 0);
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+      ASSERT_TRUE(same_derivatives(truss::derivatives(designs[i]), baseline[i])) << "design " << i;
+      ASSERT_TRUE(same_derivatives(batch[i], baseline[i])) << "design " << i << " in a batch";
+    }
+  }
+  structural::detail::force_lanes_target(chosen);
 }
 
 TEST(Batch, DerivativesRejectMismatchedSpans) {
