@@ -9,7 +9,8 @@
 // whose value part is the double-precision model's and whose partials come
 // by the chain rule through the same operations. The truss's dual numbers
 // carry the twelve variables alone: its model's template is instantiated
-// over them here, with the panel length, height and loads held fixed.
+// over them, with the panel length, height and loads held fixed, in
+// library/truss_problem_derivatives.cpp, once per target of the lanes.
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -21,11 +22,8 @@
 #include "library/batch.hpp"
 #include "library/evaluate_one.hpp"
 #include "library/fp_environment.hpp"
-#include "library/truss_outputs.hpp"
-#include "scalar/dual.hpp"
+#include "library/truss_problem_derivatives.hpp"
 #include "scalar/model_scalar.hpp"
-#include "truss/analysis_formulas.hpp"
-#include "truss/statik.hpp"
 
 namespace structural {
 namespace {
@@ -49,10 +47,6 @@ std::string_view check_box(const std::array<double, N>& lower, const std::array<
   }
   return {};
 }
-
-// The partials of a dual number `x` into `partials`, its value into `value`.
-using structural::detail::split;
-using structural::detail::value_of;
 
 }  // namespace
 
@@ -197,72 +191,13 @@ namespace truss::problem {
 
 namespace {
 
-constexpr double ROOT_THREE = 1.7320508075688772;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Twice the signed area of triangle (a, b, c) of `nodes` (1-based numbers)
-// and the sum of its squared sides: positive when c lies to the left of
-// a -> b.
-template <class S>
-void triangle(const std::array<BasicPoint<S>, NODES>& nodes, int a, int b, int c, S& cross, S& squares) {
-  const S abx = nodes[b - 1].x - nodes[a - 1].x, aby = nodes[b - 1].y - nodes[a - 1].y;
-  const S acx = nodes[c - 1].x - nodes[a - 1].x, acy = nodes[c - 1].y - nodes[a - 1].y;
-  const S bcx = acx - abx, bcy = acy - aby;
-  cross = abx * acy - aby * acx;
-  squares = (abx * abx + aby * aby) + (acx * acx + acy * acy) + (bcx * bcx + bcy * bcy);
-}
-
-// The constraints of `settings` (truss_problem.hpp, CONSTRAINT_NAMES) from
-// the node positions and the shortest and longest bar of one result, over
-// S: double from the single-precision result, a dual number from the
-// double-precision model's.
-template <class S>
-std::array<S, CONSTRAINTS> constraints_of(const Settings& settings, const std::array<BasicPoint<S>, NODES>& nodes,
-                                          const S& min_length, const S& max_length) {
-  using std::sqrt;
-  const double length = double(settings.panel_length), height = double(settings.height);
-  std::array<S, CONSTRAINTS> g;
-  g[0] = 1.0 - min_length / settings.min_length;
-  if (std::isinf(settings.max_length)) {
-    g[1] = S(-1.0);
-  } else {
-    g[1] = max_length / settings.max_length - 1.0;
-  }
-  // The tip triangle with node 2 first, so that node 3 above the chord (for
-  // a positive panel length) makes it positive like the panel triangles.
-  std::array<S, TRIANGLES> crosses, squares;
-  triangle(nodes, 2, 1, 3, crosses[0], squares[0]);
-  for (int k = 1; k <= DESIGN_NODES_COUNT; ++k) triangle(nodes, 2 * k, 2 * k + 1, 2 * k + 3, crosses[k], squares[k]);
-  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
-    const BasicPoint<S>& node = nodes[DESIGN_NODES[k] - 1];
-    const BasicPoint<S>& next = nodes[(k + 1 < DESIGN_NODES_COUNT ? DESIGN_NODES[k + 1] : ROLLER_NODE) - 1];
-    g[2 + k] = settings.height_margin - node.y / height;
-    g[8 + k] = settings.step_margin - (node.x - next.x) / length;
-    // The distance of the chord node below the line of the shaped-chord bar
-    // (nodes node, next): twice the triangle's area over the bar's length.
-    const S dx = next.x - node.x, dy = next.y - node.y;
-    const S chord = sqrt(dx * dx + dy * dy);
-    if (value_of(chord) == 0.0) {
-      g[14 + k] = S(settings.clearance_margin);
-    } else {
-      g[14 + k] = settings.clearance_margin - crosses[k + 1] / chord / height;
-    }
-  }
-  for (int t = 0; t < TRIANGLES; ++t) {
-    if (value_of(squares[t]) == 0.0) {
-      g[20 + t] = S(settings.shape_margin);
-    } else {
-      g[20 + t] = settings.shape_margin - 2.0 * ROOT_THREE * crosses[t] / squares[t];
-    }
-  }
-  return g;
-}
 
 // constraints() of settings already checked.
 std::array<double, CONSTRAINTS> constraints_checked(const Settings& settings, const Result& r) noexcept {
   std::array<PointD, NODES> nodes;
   for (int n = 0; n < NODES; ++n) nodes[n] = {double(r.node_positions[n].x), double(r.node_positions[n].y)};
-  return constraints_of(settings, nodes, double(r.min_length), double(r.max_length));
+  return formulas::constraints_of(settings, nodes, double(r.min_length), double(r.max_length));
 }
 
 Values values_of(const Settings& settings, const Result& r) noexcept {
@@ -283,35 +218,13 @@ Values refused() noexcept {
   return v;
 }
 
-// The truss model's template over dual numbers of the twelve variables: the
-// design nodes are the variables, the panel length, height and loads
-// constants (zero partials).
-using Dual = structural::detail::Dual<VARIABLES>;
+using One = Derivatives(const Settings&, std::span<const double, VARIABLES>) noexcept;
 
-using Outputs = detail::Outputs<Dual>;
-
-// derivatives() of settings already checked.
-Derivatives derivatives_one(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
-  Derivatives r;
-  BasicDesign<Dual> d;
-  for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
-    d.nodes[k] = {structural::detail::variable<VARIABLES>(x[2 * k], 2 * k),
-                  structural::detail::variable<VARIABLES>(x[2 * k + 1], 2 * k + 1)};
-  }
-  d.panel_length = Dual(double(settings.panel_length));
-  d.height = Dual(double(settings.height));
-  for (int m = 0; m < LOADS; ++m) d.loads[m] = Dual(double(settings.loads[m]));
-
-  detail::BasicStatikBlock<Dual> STATIK;
-  detail::sinit_statik(STATIK, d);
-  Outputs out;
-  detail::smain_statik(STATIK, d, out);
-
-  split(out.weight, r.objective, r.d_objective);
-  const std::array<Dual, CONSTRAINTS> g = constraints_of(settings, out.node_positions, out.min_length, out.max_length);
-  for (int i = 0; i < CONSTRAINTS; ++i) split(g[i], r.constraints[i], r.d_constraints[i]);
-  r.guards = out.guards;
-  return r;
+// The copy of the derivatives for the batches' target
+// (library/truss_problem_derivatives.hpp).
+One* derivatives_copy() noexcept {
+  return structural::detail::lanes_function(&formulas::baseline::derivatives_one,
+                                            STRUCTURAL_LANES_AVX2_OR_NULL(formulas::avx2::derivatives_one));
 }
 
 // Throws std::invalid_argument naming the caller when `settings` are refused.
@@ -379,7 +292,7 @@ Derivatives derivatives(const Settings& settings, std::span<const double, VARIAB
     return r;
   }
   structural::detail::StandardFloatingPoint environment;
-  return derivatives_one(settings, x);
+  return derivatives_copy()(settings, x);
 }
 
 void derivatives(const Settings& settings, std::span<const double> x, std::span<Derivatives> results,
@@ -388,10 +301,11 @@ void derivatives(const Settings& settings, std::span<const double> x, std::span<
   require(caller, settings);
   check_sizes(caller, x.size(), results.size(), VARIABLES);
   // Threads and chunks sized from a vector's cost on one thread of
-  // bench/run's machine: the dual numbers of the twelve variables, 9 us.
+  // bench/run's machine: the dual numbers of the twelve variables, 6 us.
+  One* const one = derivatives_copy();
   structural::detail::for_each_in_slices(caller, results.size(), threads, [&](std::size_t i) {
-    results[i] = derivatives_one(settings, x.subspan(i * VARIABLES).first<VARIABLES>());
-  }, structural::detail::ItemCost{9000.0});
+    results[i] = one(settings, x.subspan(i * VARIABLES).first<VARIABLES>());
+  }, structural::detail::ItemCost{6000.0});
 }
 
 }  // namespace truss::problem

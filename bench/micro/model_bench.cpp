@@ -8,6 +8,7 @@
 #include <structural/structural.h>
 #include <structural/truss.hpp>
 #include <structural/truss_problem.hpp>
+#include <array>
 #include <random>
 #include <span>
 #include <vector>
@@ -127,6 +128,24 @@ void BM_TrussDerivatives(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrussDerivatives);
+
+// The truss problem's values and Jacobian at the example's vector: what a
+// gradient optimiser asks for at each step.
+void BM_TrussProblemDerivatives(benchmark::State& state) {
+  namespace problem = structural::truss::problem;
+  const problem::Settings settings;
+  std::array<double, problem::VARIABLES> x;
+  for (int k = 0; k < structural::truss::DESIGN_NODES_COUNT; ++k) {
+    x[2 * k] = TRUSS.nodes[k].x;
+    x[2 * k + 1] = TRUSS.nodes[k].y;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    problem::Derivatives r = problem::derivatives(settings, x);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_TrussProblemDerivatives);
 
 constexpr std::size_t BATCH = 100000;
 

@@ -22,6 +22,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "library/lanes_target.hpp"
+
 namespace {
 
 namespace beam = structural::beam;
@@ -528,6 +530,51 @@ TEST(ProblemDerivatives, BatchesGiveTheSingleFormsBits) {
   EXPECT_THROW(bp::derivatives(xb, short_of_one), std::invalid_argument);
   std::vector<tp::Derivatives> short_of_two(N - 1);
   EXPECT_THROW(tp::derivatives(settings, xt, short_of_two), std::invalid_argument);
+}
+
+// The truss problem's derivatives are compiled once per target of the
+// batches' lanes, their twelve partials in pairs of doubles in the baseline
+// and in fours with AVX2: every copy this CPU runs gives the baseline's
+// values and Jacobian, zeros' signs included, a NaN matching any NaN (which
+// NaN is not part of a result), at vectors in the box and at vectors with
+// zeros, infinities, NaNs and extreme magnitudes among their values.
+TEST(ProblemDerivatives, TrussJacobianOfEveryTargetIsTheBaselines) {
+  constexpr std::size_t N = 400;
+  std::vector<double> xt;
+  for (const auto& x : drawn(tp::LOWER, tp::UPPER, N, 41)) xt.insert(xt.end(), x.begin(), x.end());
+  const double wild[] = {0.0, -0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN(), 1e300, -3.4e38, 1e-300};
+  std::mt19937 random(43);
+  for (std::size_t i = N / 2; i < N; ++i)
+    for (int j = 0; j < tp::VARIABLES; ++j)
+      if (random() % 4 == 0) xt[i * tp::VARIABLES + std::size_t(j)] = wild[random() % std::size(wild)];
+  const tp::Settings settings;
+  const auto same = [](const tp::Derivatives& a, const tp::Derivatives& b) {
+    auto one = [](double x, double y) {
+      return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y) || (std::isnan(x) && std::isnan(y));
+    };
+    bool all = a.guards == b.guards && one(a.objective, b.objective);
+    for (int i = 0; i < tp::CONSTRAINTS; ++i) {
+      all = all && one(a.constraints[i], b.constraints[i]);
+      for (int j = 0; j < tp::VARIABLES; ++j) all = all && one(a.d_constraints[i][j], b.d_constraints[i][j]);
+    }
+    for (int j = 0; j < tp::VARIABLES; ++j) all = all && one(a.d_objective[j], b.d_objective[j]);
+    return all;
+  };
+  const auto vector = [&](std::size_t i) { return std::span(xt).subspan(i * tp::VARIABLES).first<tp::VARIABLES>(); };
+  const structural::detail::LanesTarget chosen = structural::detail::lanes_target();
+  ASSERT_TRUE(structural::detail::force_lanes_target(structural::detail::LanesTarget::baseline));
+  std::vector<tp::Derivatives> baseline(N);
+  for (std::size_t i = 0; i < N; ++i) baseline[i] = tp::derivatives(settings, vector(i));
+  if (structural::detail::force_lanes_target(structural::detail::LanesTarget::avx2)) {
+    std::vector<tp::Derivatives> batch(N);
+    tp::derivatives(settings, xt, batch, 0);
+    for (std::size_t i = 0; i < N; ++i) {
+      ASSERT_TRUE(same(tp::derivatives(settings, vector(i)), baseline[i])) << "vector " << i;
+      ASSERT_TRUE(same(batch[i], baseline[i])) << "vector " << i << " in a batch";
+    }
+  }
+  structural::detail::force_lanes_target(chosen);
 }
 
 // A caller that switched its floating-point environment (another rounding
