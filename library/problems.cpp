@@ -11,7 +11,9 @@
 // carry the twelve variables alone: its model's template is instantiated
 // over them, with the panel length, height and loads held fixed, in
 // library/truss_problem_derivatives.cpp, once per target of the lanes.
+#include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -20,8 +22,9 @@
 #include <structural/truss_problem.hpp>
 
 #include "library/batch.hpp"
-#include "library/evaluate_one.hpp"
+#include "library/beam_batch_lanes.hpp"
 #include "library/fp_environment.hpp"
+#include "library/truss_batch_lanes.hpp"
 #include "library/truss_problem_derivatives.hpp"
 #include "scalar/model_scalar.hpp"
 
@@ -34,6 +37,22 @@ void check_sizes(const char* caller, std::size_t values, std::size_t count, std:
     throw std::invalid_argument(std::string(caller) + ": " + std::to_string(values) + " values for " +
                                 std::to_string(count) + " results of " + std::to_string(variables) +
                                 " variables");
+  }
+}
+
+// The values of the vectors [begin, end) of a problem's batch through its
+// model's lanes (the batch form's path), BLOCK designs at a time: design(i)
+// is vector i's design, lanes the model's lanes function, store(i, result)
+// makes vector i's values of its result.
+template <std::size_t BLOCK, class Design, class Result, class DesignOf, class Lanes, class Store>
+void in_lanes(std::size_t begin, std::size_t end, DesignOf design, Lanes* lanes, Store store) {
+  Design designs[BLOCK];
+  Result results[BLOCK];
+  for (std::size_t i = begin; i < end; i += BLOCK) {
+    const std::size_t n = std::min(BLOCK, end - i);
+    for (std::size_t k = 0; k < n; ++k) designs[k] = design(i + k);
+    lanes(designs, results, 0, n);
+    for (std::size_t k = 0; k < n; ++k) store(i + k, results[k]);
   }
 }
 
@@ -163,11 +182,17 @@ Values evaluate(std::span<const double, VARIABLES> x) noexcept {
 void evaluate(std::span<const double> x, std::span<Values> values, unsigned threads) {
   const char* caller = "structural::beam::problem::evaluate";
   check_sizes(caller, x.size(), values.size(), VARIABLES);
-  // Threads and chunks sized from a vector's cost on one thread of
-  // bench/run's machine: the single form and the scaling, about 120 ns.
-  structural::detail::for_each_in_slices(caller, values.size(), threads, [&](std::size_t i) {
-    values[i] = values_of(detail::evaluate_one(design_of(x.subspan(i * VARIABLES).first<VARIABLES>())));
-  }, structural::detail::ItemCost{120.0});
+  // The model's lanes, as its batch takes them; threads and chunks sized
+  // from a vector's cost on one thread of bench/run's machine: the lanes and
+  // the scaling, about 60 ns.
+  auto* const lanes = structural::detail::lanes_function(&detail::baseline::evaluate_in_lanes,
+                                                         STRUCTURAL_LANES_AVX2_OR_NULL(detail::avx2::evaluate_in_lanes));
+  structural::detail::for_each_chunk(values.size(), threads, structural::detail::ItemCost{60.0},
+                                     [&](std::size_t begin, std::size_t end) {
+    in_lanes<64, Design, Result>(
+        begin, end, [&](std::size_t i) { return design_of(x.subspan(i * VARIABLES).first<VARIABLES>()); }, lanes,
+        [&](std::size_t i, const Result& r) { values[i] = values_of(r); });
+  });
 }
 
 Derivatives derivatives(std::span<const double, VARIABLES> x) noexcept {
@@ -273,12 +298,16 @@ void evaluate(const Settings& settings, std::span<const double> x, std::span<Val
   const char* caller = "structural::truss::problem::evaluate";
   require(caller, settings);
   check_sizes(caller, x.size(), values.size(), VARIABLES);
-  // Threads and chunks sized from a vector's cost on one thread of
-  // bench/run's machine: the single form and the constraints, about 3 us.
-  structural::detail::for_each_in_slices(caller, values.size(), threads, [&](std::size_t i) {
-    values[i] =
-        values_of(settings, detail::evaluate_one(design_of(settings, x.subspan(i * VARIABLES).first<VARIABLES>())));
-  }, structural::detail::ItemCost{3000.0});
+  // The model's lanes, as its batch takes them; threads and chunks sized
+  // from a vector's cost on one thread of bench/run's machine: the lanes and
+  // the constraints, about 2.3 us.
+  structural::detail::for_each_chunk(values.size(), threads, structural::detail::ItemCost{2300.0},
+                                     [&](std::size_t begin, std::size_t end) {
+    in_lanes<16, Design, Result>(
+        begin, end,
+        [&](std::size_t i) { return design_of(settings, x.subspan(i * VARIABLES).first<VARIABLES>()); },
+        &detail::evaluate_in_lanes, [&](std::size_t i, const Result& r) { values[i] = values_of(settings, r); });
+  });
 }
 
 Derivatives derivatives(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
