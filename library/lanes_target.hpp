@@ -35,6 +35,18 @@
 #define STRUCTURAL_LANES_AVX2_OR_NULL(f) nullptr
 #endif
 
+// The derivatives' copies for AVX2 (library/truss_derivatives_one.hpp,
+// library/truss_problem_derivatives.hpp) are built by g++ alone, whose
+// flatten inlines every call into each copy: clang++ leaves some of the
+// models' template functions over dual numbers out of line, under the same
+// names in both copies, so that the linker could give the baseline's
+// callers the AVX2 one (Library.Avx2StaysInItsCopy finds them).
+#if defined(STRUCTURAL_DERIVATIVES_HAVE_AVX2)
+#define STRUCTURAL_DERIVATIVES_AVX2_OR_NULL(f) (&f)
+#else
+#define STRUCTURAL_DERIVATIVES_AVX2_OR_NULL(f) nullptr
+#endif
+
 #include <type_traits>
 
 namespace structural::detail {

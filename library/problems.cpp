@@ -249,7 +249,7 @@ using One = Derivatives(const Settings&, std::span<const double, VARIABLES>) noe
 // (library/truss_problem_derivatives.hpp).
 One* derivatives_copy() noexcept {
   return structural::detail::lanes_function(&formulas::baseline::derivatives_one,
-                                            STRUCTURAL_LANES_AVX2_OR_NULL(formulas::avx2::derivatives_one));
+                                            STRUCTURAL_DERIVATIVES_AVX2_OR_NULL(formulas::avx2::derivatives_one));
 }
 
 // Throws std::invalid_argument naming the caller when `settings` are refused.

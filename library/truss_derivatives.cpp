@@ -14,7 +14,7 @@ using One = Derivatives(const DesignD&) noexcept;
 
 One* derivatives_copy() noexcept {
   return structural::detail::lanes_function(&detail::baseline::derivatives_one,
-                                            STRUCTURAL_LANES_AVX2_OR_NULL(detail::avx2::derivatives_one));
+                                            STRUCTURAL_DERIVATIVES_AVX2_OR_NULL(detail::avx2::derivatives_one));
 }
 
 }  // namespace
