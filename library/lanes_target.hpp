@@ -47,6 +47,16 @@
 #define STRUCTURAL_DERIVATIVES_AVX2_OR_NULL(f) nullptr
 #endif
 
+// What a derivatives copy's entry point is marked with: flatten in the AVX2
+// copy (above), nothing in the baseline's, which needs it not and whose
+// flattened dual numbers would take the compiler minutes in a sanitizer's
+// build.
+#if defined(__AVX__)
+#define STRUCTURAL_DERIVATIVES_COPY [[gnu::flatten]]
+#else
+#define STRUCTURAL_DERIVATIVES_COPY
+#endif
+
 #include <type_traits>
 
 namespace structural::detail {

@@ -30,10 +30,10 @@ Dual value(double v, int index) { return structural::detail::variable<LANES>(v, 
 
 }  // namespace
 
-// Flattened: the models' and Eigen's inline functions are inlined into this
-// copy, so that no copy of one compiled for AVX2 is left for the baseline's
-// callers to meet.
-[[gnu::flatten]] Derivatives derivatives_one(const DesignD& design) noexcept {
+// The AVX2 copy is flattened: the models' and Eigen's inline functions are
+// inlined into it, so that no copy of one compiled for AVX2 is left for the
+// baseline's callers to meet.
+STRUCTURAL_DERIVATIVES_COPY Derivatives derivatives_one(const DesignD& design) noexcept {
   BasicDesign<Dual> d;
   for (int k = 0; k < DESIGN_NODES_COUNT; ++k)
     d.nodes[k] = {value(design.nodes[k].x, 2 * k), value(design.nodes[k].y, 2 * k + 1)};

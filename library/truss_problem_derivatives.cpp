@@ -23,9 +23,9 @@ using Outputs = truss::detail::Outputs<Dual>;
 
 }  // namespace
 
-// derivatives() of settings already checked. Flattened, as the lanes are:
-// the models' and Eigen's inline functions are inlined into each copy.
-[[gnu::flatten]] Derivatives derivatives_one(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
+// derivatives() of settings already checked. The AVX2 copy is flattened, as
+// the lanes are: the models' and Eigen's inline functions are inlined into it.
+STRUCTURAL_DERIVATIVES_COPY Derivatives derivatives_one(const Settings& settings, std::span<const double, VARIABLES> x) noexcept {
   Derivatives r;
   BasicDesign<Dual> d;
   for (int k = 0; k < DESIGN_NODES_COUNT; ++k) {
