@@ -11,12 +11,16 @@ namespace structural::beam {
 
 void evaluate(std::span<const Design> designs, std::span<Result> results, unsigned threads) {
   structural::detail::check_sizes("structural::beam::evaluate", designs.size(), results.size());
-  auto* const lanes = structural::detail::lanes_function(&detail::baseline::evaluate_in_lanes,
-                                                         STRUCTURAL_LANES_AVX2_OR_NULL(detail::avx2::evaluate_in_lanes));
   structural::detail::for_each_chunk(designs.size(), threads, structural::detail::ItemCost{50.0},
                                      [&](std::size_t begin, std::size_t end) {
-                                       lanes(designs.data(), results.data(), begin, end);
+                                       detail::evaluate_in_lanes(designs.data(), results.data(), begin, end);
                                      });
+}
+
+void detail::evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin, std::size_t end) {
+  structural::detail::lanes_function(&baseline::evaluate_in_lanes,
+                                     STRUCTURAL_LANES_AVX2_OR_NULL(avx2::evaluate_in_lanes))(designs, results, begin,
+                                                                                             end);
 }
 
 }  // namespace structural::beam

@@ -21,4 +21,7 @@ namespace structural::beam::detail {
 STRUCTURAL_LANES_FUNCTION(void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin,
                                                  std::size_t end);)
 
+// Through the copy for the batches' target (lanes_target()).
+void evaluate_in_lanes(const Design* designs, Result* results, std::size_t begin, std::size_t end);
+
 }  // namespace structural::beam::detail

@@ -26,7 +26,6 @@
 #include "library/fp_environment.hpp"
 #include "library/truss_batch_lanes.hpp"
 #include "library/truss_problem_derivatives.hpp"
-#include "scalar/model_scalar.hpp"
 
 namespace structural {
 namespace {
@@ -44,8 +43,9 @@ void check_sizes(const char* caller, std::size_t values, std::size_t count, std:
 // model's lanes (the batch form's path), BLOCK designs at a time: design(i)
 // is vector i's design, lanes the model's lanes function, store(i, result)
 // makes vector i's values of its result.
-template <std::size_t BLOCK, class Design, class Result, class DesignOf, class Lanes, class Store>
-void in_lanes(std::size_t begin, std::size_t end, DesignOf design, Lanes* lanes, Store store) {
+template <std::size_t BLOCK, class Design, class Result, class DesignOf, class Store>
+void in_lanes(std::size_t begin, std::size_t end, DesignOf design,
+              void (*lanes)(const Design*, Result*, std::size_t, std::size_t), Store store) {
   Design designs[BLOCK];
   Result results[BLOCK];
   for (std::size_t i = begin; i < end; i += BLOCK) {
@@ -185,12 +185,11 @@ void evaluate(std::span<const double> x, std::span<Values> values, unsigned thre
   // The model's lanes, as its batch takes them; threads and chunks sized
   // from a vector's cost on one thread of bench/run's machine: the lanes and
   // the scaling, about 60 ns.
-  auto* const lanes = structural::detail::lanes_function(&detail::baseline::evaluate_in_lanes,
-                                                         STRUCTURAL_LANES_AVX2_OR_NULL(detail::avx2::evaluate_in_lanes));
   structural::detail::for_each_chunk(values.size(), threads, structural::detail::ItemCost{60.0},
                                      [&](std::size_t begin, std::size_t end) {
-    in_lanes<64, Design, Result>(
-        begin, end, [&](std::size_t i) { return design_of(x.subspan(i * VARIABLES).first<VARIABLES>()); }, lanes,
+    in_lanes<64>(
+        begin, end, [&](std::size_t i) { return design_of(x.subspan(i * VARIABLES).first<VARIABLES>()); },
+        &detail::evaluate_in_lanes,
         [&](std::size_t i, const Result& r) { values[i] = values_of(r); });
   });
 }
@@ -303,7 +302,7 @@ void evaluate(const Settings& settings, std::span<const double> x, std::span<Val
   // the constraints, about 2.3 us.
   structural::detail::for_each_chunk(values.size(), threads, structural::detail::ItemCost{2300.0},
                                      [&](std::size_t begin, std::size_t end) {
-    in_lanes<16, Design, Result>(
+    in_lanes<16>(
         begin, end,
         [&](std::size_t i) { return design_of(settings, x.subspan(i * VARIABLES).first<VARIABLES>()); },
         &detail::evaluate_in_lanes, [&](std::size_t i, const Result& r) { values[i] = values_of(settings, r); });
